@@ -1,0 +1,5 @@
+#include "demo/demo.h"
+
+void initDemo() {}
+
+void renderFrame() {}

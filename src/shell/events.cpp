@@ -1,0 +1,38 @@
+#include "shell/shell.h"
+
+int32_t appActive = 0;
+int32_t mousePosition = 0;
+uint8_t mousePressed = 0;
+
+int32_t packMousePosition(int32_t x, int32_t y)
+{
+    return static_cast<int32_t>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFFu));
+}
+
+ShellAction handleShellEvent(const ShellEvent& event)
+{
+    switch (event.kind) {
+    case ShellEventKind::mouseMove:
+        mousePosition = packMousePosition(event.x, event.y);
+        mousePressed = 0;
+        return ShellAction::none;
+    case ShellEventKind::leftDown:
+        mousePosition = packMousePosition(event.x, event.y);
+        mousePressed = 1;
+        return ShellAction::none;
+    case ShellEventKind::leftUp:
+        mousePosition = packMousePosition(event.x, event.y);
+        mousePressed = 0;
+        return ShellAction::none;
+    case ShellEventKind::keyDown:
+        // Escape asks for the window to close, like any other close request; every other key is ignored.
+        return event.escape ? ShellAction::requestClose : ShellAction::none;
+    case ShellEventKind::activate:
+        appActive = event.active;
+        return ShellAction::none;
+    case ShellEventKind::closeRequest:
+        // Closing destroys the window, and a destroyed window ends the loop.
+        return ShellAction::quit;
+    }
+    return ShellAction::none;
+}

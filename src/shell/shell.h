@@ -1,0 +1,33 @@
+// The application shell: window, GL context, events and message loop. The platform layer that implements
+// the last four functions differs per program (the SDL2 window of afterglow, the offscreen context of the
+// offline renderer, a stand-in in tests); the event table and the shared input state are common.
+#pragma once
+
+#include <cstdint>
+
+// Input state, written between frames by handleShellEvent and read by frame code (main thread only).
+extern int32_t appActive;      // nonzero while the application is active; frames are drawn only then
+extern int32_t mousePosition;  // x in the low 16 bits, y in the high 16 bits, pixels from the top-left
+extern uint8_t mousePressed;   // a left press arrived and no move, release or shot has cleared it since
+
+enum class ShellEventKind { mouseMove, leftDown, leftUp, keyDown, activate, closeRequest };
+
+struct ShellEvent {
+    ShellEventKind kind;
+    int32_t x = 0, y = 0;   // mouse events: pixels from the window's top-left corner
+    bool escape = false;    // keyDown: the key was Escape
+    int32_t active = 0;     // activate: nonzero when the application becomes active
+};
+
+enum class ShellAction { none, requestClose, quit };
+
+// The window procedure: updates the input state and says what the loop must post next.
+ShellAction handleShellEvent(const ShellEvent& event);
+
+int32_t packMousePosition(int32_t x, int32_t y);
+
+// Platform layer.
+void presentFrame();                                   // hide the cursor and show the back buffer
+void postQuit();                                       // ends the message loop once queued events are handled
+void showMessage(const char* title, const char* text); // standard error, and a modal box where a display exists
+[[noreturn]] void fatalError(const char* text);        // showMessage, restore the display, exit code 1

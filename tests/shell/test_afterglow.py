@@ -1,0 +1,73 @@
+"""afterglow as a program: its window under Xvfb, its keys and its exit code."""
+
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
+
+BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+PROGRAM = os.path.join(BUILD, "afterglow")
+DATA = os.path.join(BUILD, "data")
+
+
+def working_dir():
+    """A fresh folder with the default pack when the build has one."""
+    folder = tempfile.mkdtemp(prefix="afterglow-test-")
+    if os.path.exists(DATA):
+        os.symlink(DATA, os.path.join(folder, "data"))
+    return folder
+
+
+def test_escape_quits_with_exit_code_0():
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, working_dir())
+        x.wait_for_window()
+        time.sleep(0.5)  # the focus event follows the map when no window manager runs
+        x.key("Escape")
+        code, out, err = xvfb.finish(proc, timeout=10)
+        assert code == 0, f"exit code {code}\n{err}"
+
+
+def test_other_keys_are_ignored():
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, working_dir())
+        x.wait_for_window()
+        time.sleep(0.5)
+        for key in ("a", "space", "Return", "q", "F4"):
+            x.key(key)
+        time.sleep(0.5)
+        assert proc.poll() is None, f"ended on an ordinary key with exit code {proc.returncode}"
+        x.key("Escape")
+        code, _, err = xvfb.finish(proc, timeout=10)
+        assert code == 0, f"exit code {code}\n{err}"
+
+
+def test_window_is_640_by_480_at_the_origin():
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, working_dir())
+        window = x.wait_for_window()
+        geometry = x.xdotool("getwindowgeometry", "--shell", window).stdout
+        values = dict(line.split("=", 1) for line in geometry.split())
+        assert (values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]) == ("0", "0", "640", "480"), geometry
+        x.key("Escape")
+        xvfb.finish(proc, timeout=10)
+
+
+def test_screen_is_black_until_escape():
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, working_dir())
+        x.wait_for_window()
+        time.sleep(0.5)
+        width, height, rgb = x.screenshot()
+        assert (width, height) == (640, 480), (width, height)
+        assert max(rgb) == 0, "the screen is not black"
+        x.key("Escape")
+        code, _, err = xvfb.finish(proc, timeout=10)
+        assert code == 0, f"exit code {code}\n{err}"
+
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)

@@ -1,0 +1,158 @@
+"""Whole-program test helpers: a private Xvfb server, xdotool input, screenshots and process control.
+
+Every test gets its own display: Xvfb picks a free display number itself (-displayfd), so tests can run in
+parallel. The screen is 640x480x24, the size the demo asks for.
+"""
+
+import os
+import struct
+import subprocess
+import tempfile
+import time
+import zlib
+
+
+class Xvfb:
+    def __init__(self, width=640, height=480, depth=24):
+        self.geometry = f"{width}x{height}x{depth}"
+        self.proc = None
+        self.display = None
+
+    def __enter__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", self.geometry, "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError("Xvfb ended before it reported its display")
+                number += chunk
+        self.display = ":" + number.decode().strip()
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def env(self, **extra):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        env.update(extra)
+        return env
+
+    def xdotool(self, *args, timeout=15):
+        return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True,
+                              timeout=timeout)
+
+    def wait_for_window(self, wm_class="afterglow", timeout=15):
+        """Waits until a visible window of that class maps; returns its id."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            found = self.xdotool("search", "--onlyvisible", "--class", wm_class)
+            ids = found.stdout.split()
+            if ids:
+                return ids[0]
+            time.sleep(0.05)
+        raise AssertionError(f"no window of class {wm_class} mapped within {timeout} s")
+
+    def key(self, name):
+        self.xdotool("key", name)
+
+    def screenshot(self):
+        """The whole screen as (width, height, rgb bytes), read with ffmpeg's X11 grabber."""
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "screen.png")
+            subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", self.display,
+                            "-frames:v", "1", "-pix_fmt", "rgb24", path], env=self.env(), check=True, timeout=30)
+            return read_png(path)
+
+
+def read_png(path):
+    """Decodes an 8-bit RGB or RGBA PNG into (width, height, rgb bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
+    pos, idat, width, height, color = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, bits, color = struct.unpack(">IIBB", body[:10])
+            assert bits == 8 and color in (2, 6), f"{path}: unsupported PNG format"
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    channels = 3 if color == 2 else 4
+    raw = zlib.decompress(idat)
+    stride = width * channels
+    out = bytearray()
+    prev = bytearray(stride)
+    for y in range(height):
+        kind = raw[y * (stride + 1)]
+        line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - channels] if i >= channels else 0
+            b = prev[i]
+            c = prev[i - channels] if i >= channels else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        prev = line
+        if channels == 3:
+            out += line
+        else:
+            for x in range(width):
+                out += line[x * 4:x * 4 + 3]
+    return width, height, bytes(out)
+
+
+def start(program, xvfb, cwd, args=(), **env):
+    """Starts a program on the test display with SDL's dummy audio driver."""
+    return subprocess.Popen([program, *args], cwd=cwd, env=xvfb.env(**env), stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True)
+
+
+def finish(proc, timeout):
+    """Waits for the program to end; kills it and fails if it takes longer than timeout seconds."""
+    try:
+        out, err = proc.communicate(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        out, err = proc.communicate()
+        raise AssertionError(f"still running after {timeout} s\nstdout: {out}\nstderr: {err}")
+    return proc.returncode, out, err
+
+
+def run_tests(namespace, argv):
+    """Runs the test_* functions of a module (those named on the command line, or all), printing each result."""
+    import sys
+    import traceback
+    names = argv[1:] or sorted(n for n in namespace if n.startswith("test_") and callable(namespace[n]))
+    failed = 0
+    for name in names:
+        started = time.monotonic()
+        try:
+            namespace[name]()
+            print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
+        except Exception:
+            failed += 1
+            print(f"FAIL {name}")
+            traceback.print_exc()
+    sys.exit(1 if failed else 0)
