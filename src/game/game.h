@@ -1,4 +1,9 @@
-// The interactive mode and the probe for its optional sound library.
+// The interactive mode: the probe for the optional sound library, the mode's start-up and its frame.
 #pragma once
 
+extern void* optionalLibrary;   // the loaded sound library; null in the demo mode
+
 void descrambleLibraryNames();  // once, at the end of the display set-up
+void* probeOptionalLibrary();   // nonzero: the library is present, complete and of version 3.3
+void initInteractive();
+void interactiveFrame();

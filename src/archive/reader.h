@@ -1,0 +1,42 @@
+// Inside the archive reader: the block headers and the state of one extraction, shared by the entry walk
+// and the decompressor. Not for use outside src/archive.
+#pragma once
+
+#include <cstdint>
+
+struct MainHeader {
+    uint16_t headerCrc;
+    uint8_t blockType;
+    uint16_t blockFlags;   // 0x0008: solid archive
+    uint16_t headerSize;
+    uint16_t reserved1;
+    uint32_t reserved2;
+};
+
+struct FileHeader {
+    uint16_t headerCrc;
+    uint8_t blockType;
+    uint16_t blockFlags;   // 0x8000: packedSize present; 0x0010: continues the previous entry's decoder state
+    uint16_t headerSize;
+    uint32_t packedSize;
+    uint32_t unpackedSize;
+    uint8_t hostOs;
+    uint32_t fileCrc;
+    uint32_t fileTime;
+    uint8_t unpackVersion;
+    uint8_t method;        // '0': stored
+    uint16_t nameSize;
+    uint32_t attributes;
+};
+
+extern MainHeader mainHeader;
+extern FileHeader fileHeader;    // the file entry last met
+extern int32_t readPosition;
+extern uint8_t* destination;
+extern uint32_t* sizeResult;     // bytes written to destination so far
+extern bool entryFound;          // the entry being processed is the requested one
+extern uint32_t remainingPacked;
+extern int32_t remainingOutput;
+
+uint32_t readPacked(uint8_t* buffer, uint32_t count);  // the current entry's packed bytes
+void decompressEntry(uint8_t* window);                 // a compressed entry, into destination while entryFound

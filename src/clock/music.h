@@ -1,0 +1,18 @@
+// The two music streams, one per part of the demo; the playing track's position drives demoTime.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+constexpr int32_t secondTrackCapacity = 1600000;
+
+// Held by musicTick around its position query and store, and by the switch to part two from stopping the
+// first track to resetting demoTime, so that no tick queries a freed stream or stores a stale position.
+extern std::mutex musicLock;
+
+void initMusic();
+void loadMusic();                  // extracts both tracks and creates both streams
+void playMusic(int32_t index);     // 0: first track, anything else: second; from its beginning
+void stopMusic();                  // stops output and frees the current stream
+float musicPosition();             // bytes of decoded 16-bit audio played, over 3530
+void musicTick();                  // demoTime = musicPosition()
