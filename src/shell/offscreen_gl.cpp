@@ -55,6 +55,8 @@ bool createOffscreenContext(OffscreenContext& offscreen, int width, int height, 
     return true;
 }
 
+// The display stays initialised for the rest of the process: terminating it unloads Mesa's driver, and a
+// later context would load it again.
 void destroyOffscreenContext(OffscreenContext& offscreen)
 {
     if (!offscreen.display)
@@ -62,7 +64,6 @@ void destroyOffscreenContext(OffscreenContext& offscreen)
     eglMakeCurrent(offscreen.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(offscreen.display, offscreen.context);
     eglDestroySurface(offscreen.display, offscreen.surface);
-    eglTerminate(offscreen.display);
     offscreen = {};
 }
 
