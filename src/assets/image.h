@@ -17,5 +17,10 @@ void initJpegDecoder();
 // allocation it makes. Decoder failures show the "Error!" box and loading goes on.
 void loadImage(const char* name, Image* image);
 uint32_t createTexture(const Image* image);    // the new texture stays bound
+// Cuts count tiles of tileWidth x tileHeight, stacked from the top, out of a sheet decoded from the entry
+// name, each into a texture: names[k] gets tile k. A sheet of another width or with too few rows is
+// refused with a message naming the entry, and every name is 0.
+void sliceSheet(const Image* sheet, const char* name, int32_t tileWidth, int32_t tileHeight, int32_t count,
+                uint32_t* names);
 void showError(const char* text, int32_t code);  // "Error!" box with "<text> 0x<code>"
-void deleteTextureSlots(int32_t count);          // textureSlots 0..count-1
+void deleteTextureSlots(int32_t count);          // textureSlots 0..count-1, count at most textureSlotCount

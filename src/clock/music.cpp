@@ -1,15 +1,68 @@
 #include "clock/music.h"
 
+#include "archive/archive.h"
+#include "assets/arena.h"
+#include "clock/audio.h"
+#include "clock/clock.h"
+#include "shell/shell.h"
+
+#include <atomic>
+#include <string>
+
 std::mutex musicLock;
 
-void initMusic() {}
+static AudioStream musicStreams[2];                    // 0 where a stream could not be created
+static std::atomic<AudioStream> currentStream{0};      // read on the clock thread
 
-void loadMusic() {}
+void initMusic()
+{
+    openAudioOutput();
+}
 
-void playMusic(int32_t) {}
+// A track that is not an MP3 is named once; its stream stays 0, so its position query fails and the
+// timeline runs past the end of its part at once.
+static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t size)
+{
+    AudioStream stream = createAudioStream(bytes, size);
+    if (stream == 0) {
+        std::string text = std::string(name) + ": not an MP3 track that can be played; its part is skipped";
+        showMessage("afterglow", text.c_str());
+    }
+    return stream;
+}
 
-void stopMusic() {}
+void loadMusic()
+{
+    // The first track plays from scratchBuffer for the rest of the run: nothing is extracted after it.
+    uint32_t size = extractEntry("MUSIC.MP3", scratchBuffer, scratchBufferSize);
+    musicStreams[0] = createTrack("MUSIC.MP3", scratchBuffer, size);
+    uint8_t* buffer = arenaAlloc(secondTrackCapacity, "MUSIC1.MP3");
+    size = extractEntry("MUSIC1.MP3", buffer, secondTrackCapacity);
+    musicStreams[1] = createTrack("MUSIC1.MP3", buffer, size);
+}
 
-float musicPosition() { return 0.0f; }
+void playMusic(int32_t index)
+{
+    AudioStream stream = musicStreams[index == 0 ? 0 : 1];
+    currentStream.store(stream, std::memory_order_relaxed);
+    startAudioOutput();
+    playAudioStream(stream);
+}
 
-void musicTick() {}
+void stopMusic()
+{
+    stopAudioOutput();
+    freeAudioStream(currentStream.load(std::memory_order_relaxed));
+}
+
+float musicPosition()
+{
+    uint32_t position = audioStreamPosition(currentStream.load(std::memory_order_relaxed));
+    return static_cast<float>(position / 3530.0);
+}
+
+void musicTick()
+{
+    std::lock_guard<std::mutex> hold(musicLock);
+    demoTime.store(musicPosition(), std::memory_order_relaxed);
+}
