@@ -69,7 +69,9 @@ bool openMp3(Mp3Decoder& decoder, const uint8_t* bytes, size_t size)
 size_t readMp3(Mp3Decoder& decoder, uint8_t* pcm, size_t capacity)
 {
     mpg123_handle* handle = handleOf(decoder);
-    capacity -= capacity % 2;
+    size_t frameBytes = size_t(decoder.format.channels) * 2;  // SDL's converter takes whole sample frames
+    if (frameBytes > 0)
+        capacity -= capacity % frameBytes;
     size_t total = 0;
     while (handle && !decoder.ended && total < capacity) {
         size_t done = 0;
@@ -90,13 +92,13 @@ size_t readMp3(Mp3Decoder& decoder, uint8_t* pcm, size_t capacity)
     return total;
 }
 
+// Opened afresh rather than sought to 0: a seek keeps the synthesis filter's state and the bit reservoir,
+// so the first frames would not decode as they did the first time.
 bool rewindMp3(Mp3Decoder& decoder)
 {
-    mpg123_handle* handle = handleOf(decoder);
-    if (!handle || mpg123_seek(handle, 0, SEEK_SET) < 0)
-        return false;
-    decoder.ended = false;
-    return true;
+    Mp3Input input = decoder.input;
+    closeMp3(decoder);
+    return openMp3(decoder, input.bytes, input.size);
 }
 
 void closeMp3(Mp3Decoder& decoder)

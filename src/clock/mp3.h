@@ -29,10 +29,10 @@ struct Mp3Decoder {
 // Opens a decoder over the bytes and reads the format of the first frame; false when they are not MP3.
 // The record must not move while it is open.
 bool openMp3(Mp3Decoder& decoder, const uint8_t* bytes, size_t size);
-// Decodes up to capacity bytes (whole 16-bit samples) into pcm; 0 at the end of the stream. A stream
+// Decodes up to capacity bytes of whole sample frames into pcm; 0 at the end of the stream. A stream
 // that changes its format midway ends there.
 size_t readMp3(Mp3Decoder& decoder, uint8_t* pcm, size_t capacity);
-bool rewindMp3(Mp3Decoder& decoder);
+bool rewindMp3(Mp3Decoder& decoder);  // back to the first sample, decoding exactly as the first time
 void closeMp3(Mp3Decoder& decoder);
 
 struct Mp3Info {

@@ -1,0 +1,86 @@
+#include "test_audio.h"
+
+#include "clock/audio.h"
+
+TestAudio testAudio;
+
+void resetTestAudio()
+{
+    testAudio.outputOpen = testAudio.outputRunning = false;
+    testAudio.streamCount = 0;
+    for (TestAudioStream& stream : testAudio.streams) {
+        stream.bytes = nullptr;
+        stream.size = 0;
+        stream.playing = stream.freed = false;
+        stream.position.store(0);
+    }
+    testAudio.calls.clear();
+}
+
+static TestAudioStream* find(AudioStream stream)
+{
+    if (stream == 0 || int(stream) > testAudio.streamCount || testAudio.streams[stream - 1].freed)
+        return nullptr;
+    return &testAudio.streams[stream - 1];
+}
+
+static bool looksLikeMp3(const uint8_t* bytes, uint32_t size)
+{
+    return size >= 3 && ((bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') ||
+                         (bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0));
+}
+
+void openAudioOutput()
+{
+    testAudio.outputOpen = true;
+    testAudio.calls.push_back("open");
+}
+
+AudioStream createAudioStream(const uint8_t* bytes, uint32_t size)
+{
+    if (!testAudio.outputOpen || !looksLikeMp3(bytes, size) || testAudio.streamCount == testAudioStreamCapacity) {
+        testAudio.calls.push_back("create 0");
+        return 0;
+    }
+    TestAudioStream& stream = testAudio.streams[testAudio.streamCount++];
+    stream.bytes = bytes;
+    stream.size = size;
+    testAudio.calls.push_back("create " + std::to_string(testAudio.streamCount));
+    return AudioStream(testAudio.streamCount);
+}
+
+void startAudioOutput()
+{
+    testAudio.outputRunning = true;
+    testAudio.calls.push_back("start");
+}
+
+void playAudioStream(AudioStream handle)
+{
+    testAudio.calls.push_back("play " + std::to_string(handle));
+    if (TestAudioStream* stream = find(handle)) {
+        stream->playing = true;
+        stream->position.store(0);
+    }
+}
+
+void stopAudioOutput()
+{
+    testAudio.outputRunning = false;
+    testAudio.calls.push_back("stop");
+}
+
+void freeAudioStream(AudioStream handle)
+{
+    testAudio.calls.push_back("free " + std::to_string(handle));
+    if (TestAudioStream* stream = find(handle)) {
+        stream->playing = false;
+        stream->freed = true;
+    }
+}
+
+uint32_t audioStreamPosition(AudioStream handle)
+{
+    TestAudioStream* stream = find(handle);
+    return stream ? stream->position.load() : 0xFFFFFFFFu;
+}
