@@ -5,5 +5,35 @@
 
 // Writes the entry of that name (ASCII letters folded, first match wins) to the start of destination and
 // returns its size; 0 when nothing was extracted. An entry larger than capacity is refused (size 0,
-// nothing written).
+// nothing written) with a message that names it.
 uint32_t extractEntry(const char* name, uint8_t* destination, uint32_t capacity);
+
+// The name comparison of extractEntry: equal once the letters a..z are folded to upper case.
+bool namesEqual(const char* requested, const char* stored);
+
+// One file entry as the walk of extractEntry meets it, for the tools.
+struct ArchiveEntry {
+    char name[260];          // the stored name (at most 259 bytes of it), zero-terminated
+    bool nameTooLong;        // stored with more than 259 bytes: no request can match it
+    int32_t headerPosition;  // where the entry's block starts in packImage
+    uint16_t headerCrc, blockFlags, headerSize;
+    uint32_t packedSize, unpackedSize, fileCrc;
+    uint8_t unpackVersion, method;
+};
+
+enum class WalkEnd {
+    imageEnd,     // a block start at or past the end of the image
+    subblock,     // a subblock, which ends every search
+    brokenBlock,  // a block header whose sizes lead nowhere
+    noArchive,    // too short for marker and main header, or the older layout's marker
+};
+
+struct ArchiveWalk {
+    uint32_t entryCount;  // every file entry met, also those past the capacity
+    WalkEnd end;
+    int32_t endPosition;  // the block start at which the walk ended
+    uint16_t mainHeaderCrc, mainBlockFlags, mainHeaderSize;
+};
+
+// Walks the whole archive as extractEntry does and fills in up to capacity of its file entries, in order.
+ArchiveWalk listEntries(ArchiveEntry* entries, uint32_t capacity);

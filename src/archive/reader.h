@@ -37,6 +37,14 @@ extern uint32_t* sizeResult;     // bytes written to destination so far
 extern bool entryFound;          // the entry being processed is the requested one
 extern uint32_t remainingPacked;
 extern int32_t remainingOutput;
+extern char entryName[260];      // the current entry's name (at most 259 bytes), zero-terminated
+
+// Plain access to packImage at readPosition: reads stop at the image's end; seek mode 0 sets the
+// position, mode 1 moves it, any other mode does nothing.
+uint32_t packRead(uint8_t* buffer, uint32_t count);
+void packSeek(int32_t offset, int mode);
+int32_t packTell();
 
 uint32_t readPacked(uint8_t* buffer, uint32_t count);  // the current entry's packed bytes
+void extractStored();                                  // a stored entry, into destination
 void decompressEntry(uint8_t* window);                 // a compressed entry, into destination while entryFound

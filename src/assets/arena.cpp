@@ -1,11 +1,66 @@
 #include "assets/arena.h"
 
+#include "shell/shell.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
 uint8_t* scratchBuffer = nullptr;
 
-void initArena(int32_t) {}
+static uint8_t* arenaBlock = nullptr;  // the arena and scratchBuffer, reserved together
+static uint8_t* arenaNext = nullptr;
+static uint8_t* arenaEnd = nullptr;
+static int32_t arenaLastSize = 0;
 
-uint8_t* arenaAlloc(int32_t, const char*) { return nullptr; }
+// Block sizes are rounded up to this, so that meshes and pixels laid out after an odd-sized block (the data
+// pack) can be read as 32-bit values without misaligned access.
+constexpr int32_t arenaAlignment = 4;
 
-void arenaUndoLast() {}
+static int64_t roundToAlignment(int64_t size)
+{
+    return (size + arenaAlignment - 1) / arenaAlignment * arenaAlignment;
+}
 
-int64_t arenaFree() { return 0; }
+void initArena(int32_t size)
+{
+    // A second call (tests do this) replaces the first arena, whose blocks must no longer be in use.
+    std::free(arenaBlock);
+    int64_t arenaBytes = roundToAlignment(size < 0 ? 0 : size);
+    arenaBlock = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(arenaBytes + scratchBufferSize)));
+    if (!arenaBlock) {
+        char text[160];
+        std::snprintf(text, sizeof text, "cannot reserve the memory arena of %" PRId64 " bytes",
+                      arenaBytes + scratchBufferSize);
+        fatalError(text);
+    }
+    arenaNext = arenaBlock;
+    arenaEnd = arenaBlock + arenaBytes;
+    arenaLastSize = 0;
+    scratchBuffer = arenaEnd;
+}
+
+uint8_t* arenaAlloc(int32_t size, const char* what)
+{
+    int64_t rounded = roundToAlignment(size);
+    if (size < 0 || rounded > arenaEnd - arenaNext) {
+        char text[400];
+        std::snprintf(text, sizeof text, "out of memory: %s needs %" PRId32 " bytes, the arena has %" PRId64
+                      " of %" PRId64 " left", what, size, arenaFree(), static_cast<int64_t>(arenaEnd - arenaBlock));
+        fatalError(text);
+    }
+    uint8_t* block = arenaNext;
+    arenaNext += rounded;
+    arenaLastSize = static_cast<int32_t>(rounded);
+    return block;
+}
+
+void arenaUndoLast()
+{
+    arenaNext -= arenaLastSize;
+}
+
+int64_t arenaFree()
+{
+    return arenaEnd - arenaNext;
+}

@@ -22,3 +22,7 @@ void loadPack(const char* fileName);
 // Seeds the generator from bytes 0..3 and XORs the keystream over the bytes from offset 7 on. Scrambling
 // and descrambling are the same operation.
 void descramblePack(uint8_t* image, uint32_t size);
+
+// Makes image (already descrambled) the archive that extractEntry reads, with window (unpackWindowSize
+// bytes) for the decompressor. loadPack ends with it; the tools and tests call it on images of their own.
+void attachPackImage(uint8_t* image, uint32_t size, uint8_t* window);

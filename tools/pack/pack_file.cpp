@@ -1,0 +1,108 @@
+#include "pack_file.h"
+
+#include "assets/pack.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The reader's positions are signed 32-bit offsets.
+constexpr int64_t largestImage = INT32_MAX;
+
+bool isPlainArchive(const std::vector<uint8_t>& bytes)
+{
+    static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+    return bytes.size() >= 7 && std::memcmp(bytes.data(), marker, 7) == 0;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = "'" + path + "' is not a regular file";
+        return false;
+    }
+    if (info.st_size > largestImage) {
+        close(fd);
+        error = "'" + path + "' is " + std::to_string(info.st_size) + " bytes; 2 GiB is the most an archive can be";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? "cannot read '" + path + "': " + std::strerror(errno)
+                          : "'" + path + "' was read only in part";
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return true;
+}
+
+bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
+{
+    if (!readWholeFile(path, pack.image, error))
+        return false;
+    if (pack.image.size() < 4) {
+        error = "'" + path + "' is " + std::to_string(pack.image.size()) +
+                " bytes long, too short to be a data pack or an archive";
+        return false;
+    }
+    pack.plain = isPlainArchive(pack.image);
+    if (!pack.plain) {
+        pack.seed = pack.image[0] | pack.image[1] << 8 | pack.image[2] << 16 |
+                    static_cast<uint32_t>(pack.image[3]) << 24;
+        descramblePack(pack.image.data(), static_cast<uint32_t>(pack.image.size()));
+    }
+    pack.window.assign(unpackWindowSize, 0);
+    attachPackImage(pack.image.data(), static_cast<uint32_t>(pack.image.size()), pack.window.data());
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            error = "cannot write '" + path + "': " + std::strerror(errno);
+            close(fd);
+            unlink(temporary.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    // mkstemp makes the file private; give it the permissions an ordinary new file gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}

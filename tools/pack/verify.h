@@ -1,0 +1,28 @@
+// The checks of `afterglow-pack verify`, over the archive that openPackFile attached. Each check adds one
+// line per problem it finds, so further checks (of what the demo needs, say) add to the same report.
+#pragma once
+
+#include "archive/archive.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct VerifyReport {
+    std::vector<ArchiveEntry> entries;  // in archive order, as the reader walks them
+    ArchiveWalk walk{};
+    std::vector<std::string> problems;  // one line each, naming the entry
+};
+
+// Walks the archive into report.entries and checks its start, its end and every block header's CRC.
+void verifyLayout(VerifyReport& report);
+
+// Extracts every entry by its name with the system's reader and compares size and CRC-32 with its header.
+void verifyEntries(VerifyReport& report);
+
+// The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
+std::string printableName(const char* name);
+
+// Extracts the entry into bytes with a destination of exactly its size; false when it is too large to hold.
+bool extractListedEntry(const ArchiveEntry& entry, const char* requestedName, std::vector<uint8_t>& bytes,
+                        uint32_t& extracted);

@@ -1,0 +1,96 @@
+#include "writer.h"
+
+#include "crc32.h"
+
+#include "assets/pack.h"
+
+static const uint8_t archiveMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
+
+static void put16(std::vector<uint8_t>& out, uint32_t value)
+{
+    out.push_back(static_cast<uint8_t>(value));
+    out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+static void put32(std::vector<uint8_t>& out, uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+uint16_t headerCrc(const uint8_t* header, size_t headerSize)
+{
+    return static_cast<uint16_t>(crc32Update(0, header + 2, headerSize - 2));
+}
+
+static void sealHeader(std::vector<uint8_t>& out, size_t start)
+{
+    uint16_t crc = headerCrc(out.data() + start, out.size() - start);
+    out[start] = static_cast<uint8_t>(crc);
+    out[start + 1] = static_cast<uint8_t>(crc >> 8);
+}
+
+static void putMainHeader(std::vector<uint8_t>& out, bool solid)
+{
+    size_t start = out.size();
+    put16(out, 0);
+    out.push_back(0x73);
+    put16(out, solid ? 0x0008 : 0);
+    put16(out, 13);
+    put16(out, 0);
+    put32(out, 0);
+    sealHeader(out, start);
+}
+
+static void putFileHeader(std::vector<uint8_t>& out, const PackEntry& entry, const EncodedEntry& encoded)
+{
+    size_t start = out.size();
+    put16(out, 0);
+    out.push_back(0x74);
+    put16(out, 0x8000 | (encoded.continuesSolid ? 0x0010 : 0));
+    put16(out, static_cast<uint32_t>(32 + entry.name.size()));
+    put32(out, static_cast<uint32_t>(encoded.packed.size()));
+    put32(out, static_cast<uint32_t>(entry.content.size()));
+    out.push_back(packHostOs);
+    put32(out, crc32Update(0, entry.content.data(), entry.content.size()));
+    put32(out, packFileTime);
+    out.push_back(20);
+    out.push_back(encoded.compressed ? 0x35 : 0x30);
+    put16(out, static_cast<uint32_t>(entry.name.size()));
+    put32(out, 0x20);
+    out.insert(out.end(), entry.name.begin(), entry.name.end());
+    sealHeader(out, start);
+}
+
+std::vector<uint8_t> writeArchive(const std::vector<PackEntry>& entries, const EncodeOptions& options)
+{
+    std::vector<std::vector<uint8_t>> contents;
+    for (const PackEntry& entry : entries) {
+        if (entry.name.size() > 0xFFFF - 32 || entry.content.size() > 0xFFFFFFFFu)
+            return {};
+        contents.push_back(entry.content);
+    }
+    std::vector<EncodedEntry> encoded = encodeEntries(contents, options);
+
+    std::vector<uint8_t> out(archiveMarker, archiveMarker + 7);
+    putMainHeader(out, options.solid);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (encoded[i].packed.size() > 0xFFFFFFFFu)
+            return {};
+        putFileHeader(out, entries[i], encoded[i]);
+        out.insert(out.end(), encoded[i].packed.begin(), encoded[i].packed.end());
+    }
+    return out;
+}
+
+bool seedAllowed(uint32_t seed)
+{
+    return seed != 0x5E7E4552 && seed != 0x21726152;  // "RE~^" and "Rar!" read as little-endian words
+}
+
+void scrambleArchive(std::vector<uint8_t>& archive, uint32_t seed)
+{
+    for (int i = 0; i < 4; ++i)
+        archive[i] = static_cast<uint8_t>(seed >> (8 * i));
+    descramblePack(archive.data(), static_cast<uint32_t>(archive.size()));
+}
