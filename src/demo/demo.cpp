@@ -1,5 +1,12 @@
 #include "demo/demo.h"
 
-void initDemo() {}
+#include "assets/arena.h"
+#include "assets/pack.h"
+
+void initDemo()
+{
+    initArena(23000000);
+    loadPack("data.");
+}
 
 void renderFrame() {}

@@ -1,6 +1,7 @@
 """afterglow as a program: its window under Xvfb, its keys and its exit code."""
 
 import os
+import subprocess
 import sys
 import tempfile
 import time
@@ -14,10 +15,16 @@ DATA = os.path.join(BUILD, "data")
 
 
 def working_dir():
-    """A fresh folder with the default pack when the build has one."""
+    """A fresh folder with the default pack when the build has one, else with a pack of one small entry."""
     folder = tempfile.mkdtemp(prefix="afterglow-test-")
     if os.path.exists(DATA):
         os.symlink(DATA, os.path.join(folder, "data"))
+    else:
+        entry = os.path.join(folder, "README")
+        with open(entry, "w") as f:
+            f.write("a pack with nothing the demo looks for\n")
+        subprocess.run([os.path.join(BUILD, "afterglow-pack"), "build", os.path.join(folder, "data"), entry],
+                       check=True, capture_output=True)
     return folder
 
 

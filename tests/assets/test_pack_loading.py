@@ -1,0 +1,62 @@
+"""afterglow reading its data pack: what it says and does when the pack cannot be loaded."""
+
+import os
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
+
+BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+PROGRAM = os.path.join(BUILD, "afterglow")
+
+
+def close_message_box(x, proc, timeout=15):
+    """Waits for the message box titled afterglow and presses its button; returns once the box is gone."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline and proc.poll() is None:
+        boxes = x.xdotool("search", "--onlyvisible", "--name", "^afterglow$").stdout.split()
+        if boxes:
+            x.xdotool("windowfocus", "--sync", boxes[0])
+            x.xdotool("key", "--window", boxes[0], "Return")
+            return
+        time.sleep(0.05)
+    if proc.poll() is None:
+        raise AssertionError(f"no message box within {timeout} s")
+
+
+def run_with_pack(make_pack):
+    """Starts afterglow in a fresh folder prepared by make_pack; returns (exit code, stderr)."""
+    folder = tempfile.mkdtemp(prefix="afterglow-pack-")
+    make_pack(os.path.join(folder, "data"))
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, folder)
+        close_message_box(x, proc)
+        code, _, err = xvfb.finish(proc, timeout=10)
+    return code, err
+
+
+def test_missing_pack_shows_a_message_and_exits_1():
+    code, err = run_with_pack(lambda path: None)
+    assert code == 1, f"exit code {code}\n{err}"
+    assert "cannot open the data pack 'data': No such file or directory" in err, err
+
+
+def test_pack_shorter_than_its_seed_is_refused():
+    def three_bytes(path):
+        with open(path, "wb") as f:
+            f.write(b"abc")
+    code, err = run_with_pack(three_bytes)
+    assert code == 1, f"exit code {code}\n{err}"
+    assert "the data pack 'data' is 3 bytes long, too short to hold its 4-byte seed" in err, err
+
+
+def test_folder_named_data_is_refused():
+    code, err = run_with_pack(os.mkdir)
+    assert code == 1, f"exit code {code}\n{err}"
+    assert "the data pack 'data' is not a regular file" in err, err
+
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)

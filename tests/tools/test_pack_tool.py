@@ -1,0 +1,233 @@
+"""afterglow-pack on real files: build, list, extract and verify, as data packs and as plain archives."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+TOOL = os.path.join(BUILD, "afterglow-pack")
+MARKER = b"Rar!\x1a\x07\x00"
+
+# Files of every machine this runs on: text, and a binary of some size.
+INPUTS = ["/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
+          "/usr/share/common-licenses/BSD", shutil.which("ls"), shutil.which("cmake")]
+
+
+def run(*args, cwd=None):
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=60)
+
+
+def folder():
+    return tempfile.mkdtemp(prefix="afterglow-pack-tool-")
+
+
+def build(out, *extra):
+    result = run("build", out, *INPUTS, *extra)
+    assert result.returncode == 0, result.stderr.decode()
+    return result
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def test_both_forms_list_extract_and_verify_byte_for_byte():
+    work = folder()
+    for form, options in (("pack", []), ("plain", ["--plain"])):
+        out = os.path.join(work, form)
+        build(out, *options)
+        assert read(out).startswith(MARKER) == (form == "plain"), form
+
+        listing = run("list", out).stdout.decode().splitlines()
+        assert len(listing) == len(INPUTS) + 1, listing
+        for line, path in zip(listing, INPUTS):
+            data = read(path)
+            fields = line.split()
+            assert fields == [os.path.basename(path), "stored", str(len(data)), str(len(data)),
+                              f"{zlib.crc32(data):08x}"], line
+        total = sum(len(read(p)) for p in INPUTS)
+        assert listing[-1].split() == [str(len(INPUTS)), "entries", str(total), str(total)], listing[-1]
+
+        for path in INPUTS:
+            name = os.path.basename(path)
+            to_stdout = run("extract", out, name)
+            assert to_stdout.returncode == 0, to_stdout.stderr.decode()
+            assert to_stdout.stdout == read(path), f"{form}: {name} differs"
+            target = os.path.join(work, name + ".out")
+            assert run("extract", out, name.lower(), "-o", target).returncode == 0
+            assert read(target) == read(path), f"{form}: {name} via -o differs"
+
+        verified = run("verify", out)
+        assert verified.returncode == 0, verified.stdout.decode() + verified.stderr.decode()
+        assert f"{len(INPUTS)} entries, every size and CRC-32 matches" in verified.stdout.decode()
+
+
+def test_builds_are_reproducible_and_the_seed_shows_in_the_first_bytes():
+    work = folder()
+    first, second, seeded = (os.path.join(work, n) for n in ("first", "second", "seeded"))
+    build(first)
+    build(second)
+    assert read(first) == read(second)
+    build(seeded, "--seed", "0x01020304")
+    assert read(seeded)[:7] == b"\x04\x03\x02\x01\x1a\x07\x00"
+    assert read(seeded)[7:] != read(first)[7:]
+    decimal = os.path.join(work, "decimal")
+    build(decimal, "--seed", str(0x01020304))
+    assert read(decimal) == read(seeded)
+
+
+def test_verify_catches_a_flipped_byte_anywhere_that_matters():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack)
+    original = read(pack)
+    size = len(original)
+    # In a header, in a name, in the middle of an entry, in the last byte.
+    for offset in (12, 25, 60, size // 2, size - 1):
+        damaged = bytearray(original)
+        damaged[offset] ^= 0x10
+        with open(pack, "wb") as f:
+            f.write(damaged)
+        result = run("verify", pack)
+        assert result.returncode == 1, f"offset {offset}: {result.stdout.decode()}"
+        assert result.stdout.decode().count("\n") >= 1, f"offset {offset}: no problem line"
+        assert "data: " in result.stderr.decode(), result.stderr.decode()
+
+
+def test_options_may_stand_anywhere():
+    work = folder()
+    out = os.path.join(work, "anywhere")
+    result = run("--plain", "build", "--seed", "7", out, INPUTS[0], "--store")
+    assert result.returncode == 0, result.stderr.decode()
+    assert read(out).startswith(MARKER)
+    target = os.path.join(work, "gpl")
+    assert run("-o", target, "extract", out, "GPL-3").returncode == 0
+    assert read(target) == read(INPUTS[0])
+
+
+def test_help_on_the_tool_and_on_each_command():
+    top = run("--help")
+    assert top.returncode == 0 and b"usage: afterglow-pack" in top.stdout
+    for command in ("build", "list", "extract", "verify"):
+        result = run(command, "--help")
+        assert result.returncode == 0, command
+        assert result.stdout.startswith(f"usage: afterglow-pack {command}".encode()), result.stdout
+
+
+def test_mistakes_get_a_clear_message_and_a_failing_exit_code():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack)
+    same_name = os.path.join(work, "gpl-3")
+    shutil.copy(INPUTS[0], same_name)
+    long_name = os.path.join(work, "n" * 255)
+    with open(long_name, "w") as f:
+        f.write("x")
+    cases = [
+        (["extract", pack, "NOT-THERE"], 1, "no entry named 'NOT-THERE'"),
+        (["list", os.path.join(work, "missing")], 1, "cannot open '" + os.path.join(work, "missing") + "'"),
+        (["verify", work], 1, "is not a regular file"),
+        (["build", os.path.join(work, "x"), INPUTS[0], same_name], 1, "have the same name once letters are folded"),
+        (["build", os.path.join(work, "x"), INPUTS[0], "--seed", "0x5E7E4552"], 1, "is refused"),
+        (["build", os.path.join(work, "x"), INPUTS[0], "--seed", "0x21726152"], 1, "is refused"),
+        (["build", os.path.join(work, "x"), INPUTS[0], "--seed", "0x100000000"], 1, "--seed takes a 32-bit number"),
+        (["build", os.path.join(work, "x"), INPUTS[0], "--seed"], 2, "--seed needs a value"),
+        (["build", os.path.join(work, "x"), os.path.join(work, "nothing")], 1, "cannot open"),
+        (["list", pack, "--store"], 2, "--store does not apply"),
+        (["list"], 2, "usage: afterglow-pack list PACK"),
+        (["frobnicate"], 2, "unknown command 'frobnicate'"),
+        (["list", pack, "--bogus"], 2, "unknown option '--bogus'"),
+    ]
+    for args, code, message in cases:
+        result = run(*args)
+        assert result.returncode == code, f"{args}: exit code {result.returncode}, {result.stderr.decode()}"
+        assert message in result.stderr.decode(), f"{args}: {result.stderr.decode()}"
+    assert not os.path.exists(os.path.join(work, "x")), "a failed build left a file"
+    assert read(long_name) == b"x"
+
+
+def test_a_failed_build_keeps_the_old_pack():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack)
+    before = read(pack)
+    assert run("build", pack, INPUTS[0], os.path.join(work, "missing")).returncode == 1
+    assert read(pack) == before
+    assert sorted(os.listdir(work)) == ["data"], os.listdir(work)
+
+
+def test_tiny_inputs():
+    work = folder()
+    short = os.path.join(work, "short")
+    with open(short, "wb") as f:
+        f.write(b"abc")
+    result = run("list", short)
+    assert result.returncode == 1 and b"too short" in result.stderr, result.stderr
+    # Four bytes are a data pack with nothing in it; verify says the archive is missing.
+    four = os.path.join(work, "four")
+    with open(four, "wb") as f:
+        f.write(b"abcd")
+    listing = run("list", four)
+    assert listing.returncode == 0 and listing.stdout.split()[:2] == [b"0", b"entries"], listing.stdout
+    assert run("verify", four).returncode == 1
+
+
+def other_writer_archive(entries):
+    """A plain archive as another writer lays it out: a main header with a comment, Unix host, mode bits
+    as attributes, and extended-time fields between each name and its data."""
+    def header(block_type, flags, body):
+        size = 7 + len(body)
+        fields = struct.pack("<BHH", block_type, flags, size) + body
+        return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
+
+    out = MARKER + header(0x73, 0x0002, struct.pack("<HI", 0, 0) + b"comment")
+    for name, data in entries:
+        times = b"\x00\xf0\x01\x02\x03"
+        body = struct.pack("<IIBIIBBHI", len(data), len(data), 3, zlib.crc32(data), 0x5A8E3C21, 20, 0x30,
+                           len(name), 0o100644) + name + times
+        out += header(0x74, 0x8000 | 0x1000, body) + data
+    return out
+
+
+def scrambled(archive, seed):
+    """The data pack of a plain archive: the seed over the first four bytes, then the keystream."""
+    pack = bytearray(struct.pack("<I", seed) + archive[4:])
+    state = seed
+
+    def draw():
+        nonlocal state
+        state = (state * 1103515245 + 12345) & 0xFFFFFFFF
+        return (state >> 16) & 0x7FFF
+
+    word = draw() * 65536 + draw()
+    for i in range(7, len(pack)):
+        pack[i] ^= (word >> (8 * (i % 4))) & 0xFF
+        if i % 4 == 0:
+            word = draw() * 65536 + draw()
+    return bytes(pack)
+
+
+def test_reads_archives_of_another_writer_in_both_forms():
+    work = folder()
+    entries = [(b"Notes.txt", read(INPUTS[1])), (b"TOOL", read(INPUTS[3])), (b"empty", b"")]
+    archive = other_writer_archive(entries)
+    for form, content in (("plain", archive), ("pack", scrambled(archive, 0x89ABCDEF))):
+        path = os.path.join(work, form)
+        with open(path, "wb") as f:
+            f.write(content)
+        verified = run("verify", path)
+        assert verified.returncode == 0, form + ": " + verified.stdout.decode() + verified.stderr.decode()
+        for name, data in entries:
+            result = run("extract", path, name.decode().upper())
+            assert result.returncode == 0 and result.stdout == data, f"{form}: {name}: {result.stderr.decode()}"
+
+
+if __name__ == "__main__":
+    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+    import xvfb  # noqa: E402
+    xvfb.run_tests(globals(), sys.argv)

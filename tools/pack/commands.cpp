@@ -1,0 +1,217 @@
+#include "commands.h"
+
+#include "encoder.h"
+#include "pack_file.h"
+#include "verify.h"
+#include "writer.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+
+extern const char* const toolName;
+
+static int fail(const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", toolName, text.c_str());
+    return 1;
+}
+
+static std::string entryCount(size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " entry" : " entries");
+}
+
+static std::string baseName(const std::string& path)
+{
+    size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Decimal or 0x hex, 32 bits.
+static bool parseSeed(const std::string& text, uint32_t& seed)
+{
+    if (text.empty() || text[0] == '-' || text[0] == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text.c_str(), &end, text.compare(0, 2, "0x") == 0 ? 16 : 10);
+    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull)
+        return false;
+    seed = static_cast<uint32_t>(value);
+    return true;
+}
+
+// Every entry must be one the demo can find by name: at most 259 bytes, and none folding to another's name.
+static std::string entryNameProblem(const std::vector<PackEntry>& entries, const PackEntry& entry,
+                                    const std::string& path)
+{
+    if (entry.name.empty())
+        return "'" + path + "' has no file name to name its entry by";
+    if (entry.name.size() > longestEntryName)
+        return "the name of '" + path + "' is " + std::to_string(entry.name.size()) + " bytes; entry names have " +
+               std::to_string(longestEntryName) + " at most";
+    for (const PackEntry& earlier : entries)
+        if (namesEqual(entry.name.c_str(), earlier.name.c_str()))
+            return "'" + path + "' and the earlier entry '" + earlier.name +
+                   "' have the same name once letters are folded to upper case";
+    return "";
+}
+
+int buildCommand(const Invocation& invocation)
+{
+    const std::string& out = invocation.operands[0];
+    uint32_t seed = defaultPackSeed;
+    if (invocation.has("--seed")) {
+        const std::string& text = invocation.options.at("--seed");
+        if (!parseSeed(text, seed))
+            return fail("--seed takes a 32-bit number, decimal or 0x hex, not '" + text + "'");
+        if (!seedAllowed(seed))
+            return fail("seed " + text + " is refused: its bytes read \"RE~^\" or \"Rar!\", which mark archives");
+    }
+    EncodeOptions options;
+    options.store = invocation.has("--store");
+    options.solid = invocation.has("--solid");
+
+    std::vector<PackEntry> entries;
+    uint64_t total = 0;
+    for (size_t i = 1; i < invocation.operands.size(); ++i) {
+        const std::string& path = invocation.operands[i];
+        PackEntry entry{baseName(path), {}};
+        std::string error = entryNameProblem(entries, entry, path);
+        if (!error.empty() || !readWholeFile(path, entry.content, error))
+            return fail(error);
+        total += entry.content.size();
+        if (total > INT32_MAX)
+            return fail("the files come to more than 2 GiB, the most an archive can hold");
+        entries.push_back(std::move(entry));
+    }
+
+    std::vector<uint8_t> archive = writeArchive(entries, options);
+    if (archive.size() > INT32_MAX)
+        return fail("the archive would be more than 2 GiB");
+    bool plain = invocation.has("--plain");
+    if (!plain)
+        scrambleArchive(archive, seed);
+    std::string error;
+    if (!writeWholeFile(out, archive, error))
+        return fail(error);
+    if (plain)
+        std::printf("%s: plain archive, %s, %zu bytes\n", out.c_str(), entryCount(entries.size()).c_str(),
+                    archive.size());
+    else
+        std::printf("%s: data pack, %s, %zu bytes, seed 0x%08" PRIx32 "\n", out.c_str(),
+                    entryCount(entries.size()).c_str(), archive.size(), seed);
+    return 0;
+}
+
+static bool openPack(const std::string& path, LoadedPack& pack)
+{
+    std::string error;
+    if (openPackFile(path, pack, error))
+        return true;
+    fail(error);
+    return false;
+}
+
+static const char* walkEndText(WalkEnd end)
+{
+    switch (end) {
+    case WalkEnd::subblock:
+        return "a subblock";
+    case WalkEnd::brokenBlock:
+        return "a broken block header";
+    case WalkEnd::noArchive:
+        return "the archive's start, which holds no archive";
+    case WalkEnd::imageEnd:
+        break;
+    }
+    return "the end";
+}
+
+int listCommand(const Invocation& invocation)
+{
+    const std::string& path = invocation.operands[0];
+    LoadedPack pack;
+    if (!openPack(path, pack))
+        return 1;
+    ArchiveWalk walk = listEntries(nullptr, 0);
+    std::vector<ArchiveEntry> entries(walk.entryCount);
+    walk = listEntries(entries.data(), walk.entryCount);
+
+    int width = 4;
+    for (const ArchiveEntry& entry : entries)
+        width = std::max(width, static_cast<int>(printableName(entry.name).size()));
+    uint64_t packed = 0, unpacked = 0;
+    for (const ArchiveEntry& entry : entries) {
+        std::printf("%-*s  %-10s  %10" PRIu32 "  %10" PRIu32 "  %08" PRIx32 "\n", width,
+                    printableName(entry.name).c_str(), entry.method == '0' ? "stored" : "compressed",
+                    entry.packedSize, entry.unpackedSize, entry.fileCrc);
+        packed += entry.packedSize;
+        unpacked += entry.unpackedSize;
+    }
+    std::string count = entryCount(entries.size());
+    std::printf("%-*s  %-10s  %10" PRIu64 "  %10" PRIu64 "\n", width, count.c_str(), "", packed, unpacked);
+    if (walk.end != WalkEnd::imageEnd)
+        std::fprintf(stderr, "%s: %s: the walk stops at %s (offset %" PRId32 "); nothing after it can be found\n",
+                     toolName, path.c_str(), walkEndText(walk.end), walk.endPosition);
+    return 0;
+}
+
+int extractCommand(const Invocation& invocation)
+{
+    const std::string& path = invocation.operands[0];
+    const std::string& name = invocation.operands[1];
+    LoadedPack pack;
+    if (!openPack(path, pack))
+        return 1;
+    // The listing walks as the extraction does, so its first entry of that name is the one extracted.
+    ArchiveWalk walk = listEntries(nullptr, 0);
+    std::vector<ArchiveEntry> entries(walk.entryCount);
+    listEntries(entries.data(), walk.entryCount);
+    const ArchiveEntry* found = nullptr;
+    for (const ArchiveEntry& entry : entries)
+        if (!found && !entry.nameTooLong && namesEqual(name.c_str(), entry.name))
+            found = &entry;
+    if (!found)
+        return fail(path + ": no entry named '" + name + "'");
+
+    std::vector<uint8_t> bytes;
+    uint32_t extracted = 0;
+    if (!extractListedEntry(*found, name.c_str(), bytes, extracted))
+        return fail(path + ": the entry '" + name + "' claims " + std::to_string(found->unpackedSize) +
+                    " bytes, more than can be extracted");
+    if (extracted == 0 && found->unpackedSize > 0)
+        return fail(path + ": the entry '" + name + "' yields nothing");
+    if (extracted != found->unpackedSize)
+        std::fprintf(stderr, "%s: %s: warning: '%s' yields %" PRIu32 " of the %" PRIu32 " bytes its header gives\n",
+                     toolName, path.c_str(), name.c_str(), extracted, found->unpackedSize);
+
+    std::string error;
+    if (invocation.has("--output"))
+        return writeWholeFile(invocation.options.at("--output"), bytes, error) ? 0 : fail(error);
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+        return fail("cannot write to standard output");
+    return 0;
+}
+
+int verifyCommand(const Invocation& invocation)
+{
+    const std::string& path = invocation.operands[0];
+    LoadedPack pack;
+    if (!openPack(path, pack))
+        return 1;
+    VerifyReport report;
+    verifyLayout(report);
+    verifyEntries(report);
+    for (const std::string& problem : report.problems)
+        std::printf("%s: %s\n", path.c_str(), problem.c_str());
+    if (!report.problems.empty())
+        return fail(path + ": " + std::to_string(report.problems.size()) +
+                    (report.problems.size() == 1 ? " problem" : " problems"));
+    std::printf("%s: %s, %s, every size and CRC-32 matches\n", path.c_str(),
+                pack.plain ? "plain archive" : "data pack", entryCount(report.entries.size()).c_str());
+    return 0;
+}

@@ -1,0 +1,9 @@
+// The commands of afterglow-pack.
+#pragma once
+
+#include "command_line.h"
+
+int buildCommand(const Invocation& invocation);
+int listCommand(const Invocation& invocation);
+int extractCommand(const Invocation& invocation);
+int verifyCommand(const Invocation& invocation);
