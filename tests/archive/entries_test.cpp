@@ -157,8 +157,9 @@ std::vector<Case> lookupCases()
     solidVersions << RawBlock{.name = "V29", .data = bytesOf("29"), .version = 29}
                   << RawBlock{.name = "V20", .data = bytesOf("20")};
     Bytes empty;
-    Bytes six = Bytes(storedArchive({}).begin(), storedArchive({}).begin() + 6);
-    Bytes cutMain = Bytes(storedArchive({}).begin(), storedArchive({}).begin() + 19);
+    const Bytes noEntries = storedArchive({});
+    Bytes six(noEntries.begin(), noEntries.begin() + 6);
+    Bytes cutMain(noEntries.begin(), noEntries.begin() + 19);
 
     return {
         {"request folded to the stored case", storedArchive({{"SCREEN.JPG", bytesOf("s")}}), "screen.JPG", "s"},

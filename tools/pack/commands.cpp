@@ -192,7 +192,8 @@ int extractCommand(const Invocation& invocation)
     std::string error;
     if (invocation.has("--output"))
         return writeWholeFile(invocation.options.at("--output"), bytes, error) ? 0 : fail(error);
-    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0)
+    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+        std::fflush(stdout) != 0)
         return fail("cannot write to standard output");
     return 0;
 }
