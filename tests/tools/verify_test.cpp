@@ -1,4 +1,5 @@
 // The checks of `afterglow-pack verify` over damaged archives: each damage is found and named.
+#include "pack_file.h"
 #include "verify.h"
 #include "writer.h"
 

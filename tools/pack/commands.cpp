@@ -137,9 +137,8 @@ int listCommand(const Invocation& invocation)
     LoadedPack pack;
     if (!openPack(path, pack))
         return 1;
-    ArchiveWalk walk = listEntries(nullptr, 0);
-    std::vector<ArchiveEntry> entries(walk.entryCount);
-    walk = listEntries(entries.data(), walk.entryCount);
+    std::vector<ArchiveEntry> entries;
+    ArchiveWalk walk = listAllEntries(entries);
 
     int width = 4;
     for (const ArchiveEntry& entry : entries)
@@ -168,9 +167,8 @@ int extractCommand(const Invocation& invocation)
     if (!openPack(path, pack))
         return 1;
     // The listing walks as the extraction does, so its first entry of that name is the one extracted.
-    ArchiveWalk walk = listEntries(nullptr, 0);
-    std::vector<ArchiveEntry> entries(walk.entryCount);
-    listEntries(entries.data(), walk.entryCount);
+    std::vector<ArchiveEntry> entries;
+    listAllEntries(entries);
     const ArchiveEntry* found = nullptr;
     for (const ArchiveEntry& entry : entries)
         if (!found && !entry.nameTooLong && namesEqual(name.c_str(), entry.name))

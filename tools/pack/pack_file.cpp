@@ -18,6 +18,20 @@ bool isPlainArchive(const std::vector<uint8_t>& bytes)
     return bytes.size() >= 7 && std::memcmp(bytes.data(), marker, 7) == 0;
 }
 
+ArchiveWalk listAllEntries(std::vector<ArchiveEntry>& entries)
+{
+    entries.resize(listEntries(nullptr, 0).entryCount);
+    return listEntries(entries.data(), static_cast<uint32_t>(entries.size()));
+}
+
+std::string printableName(const char* name)
+{
+    std::string shown;
+    for (const char* p = name; *p; ++p)
+        shown += (static_cast<uint8_t>(*p) < 0x20 || *p == 0x7F) ? '?' : *p;
+    return shown;
+}
+
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);

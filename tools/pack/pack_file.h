@@ -2,6 +2,8 @@
 // archive, and made the image that the system's own archive reader works on.
 #pragma once
 
+#include "archive/archive.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -19,6 +21,12 @@ bool isPlainArchive(const std::vector<uint8_t>& bytes);
 // Reads path into pack and attaches it for extractEntry. On failure returns false with a message that
 // names the file.
 bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error);
+
+// Every file entry of the attached archive, in order, and how the walk ended.
+ArchiveWalk listAllEntries(std::vector<ArchiveEntry>& entries);
+
+// The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
+std::string printableName(const char* name);
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 

@@ -1,6 +1,7 @@
 #include "verify.h"
 
 #include "crc32.h"
+#include "pack_file.h"
 #include "writer.h"
 
 #include "assets/pack.h"
@@ -17,14 +18,6 @@ static std::string hex32(uint32_t value)
     char text[12];
     std::snprintf(text, sizeof text, "%08x", value);
     return text;
-}
-
-std::string printableName(const char* name)
-{
-    std::string shown;
-    for (const char* p = name; *p; ++p)
-        shown += (static_cast<uint8_t>(*p) < 0x20 || *p == 0x7F) ? '?' : *p;
-    return shown;
 }
 
 static bool storedHeaderCrcMatches(int64_t position, uint32_t size, uint16_t stored)
@@ -67,9 +60,7 @@ static void checkArchiveEnd(VerifyReport& report)
 
 void verifyLayout(VerifyReport& report)
 {
-    report.walk = listEntries(nullptr, 0);
-    report.entries.resize(report.walk.entryCount);
-    report.walk = listEntries(report.entries.data(), report.walk.entryCount);
+    report.walk = listAllEntries(report.entries);
     checkArchiveStart(report);
     for (const ArchiveEntry& entry : report.entries) {
         if (!storedHeaderCrcMatches(entry.headerPosition, entry.headerSize, entry.headerCrc))

@@ -20,9 +20,6 @@ void verifyLayout(VerifyReport& report);
 // Extracts every entry by its name with the system's reader and compares size and CRC-32 with its header.
 void verifyEntries(VerifyReport& report);
 
-// The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
-std::string printableName(const char* name);
-
 // Extracts the entry into bytes with a destination of exactly its size; false when it is too large to hold.
 bool extractListedEntry(const ArchiveEntry& entry, const char* requestedName, std::vector<uint8_t>& bytes,
                         uint32_t& extracted);
