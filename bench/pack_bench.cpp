@@ -1,0 +1,72 @@
+// The data pack's costs: descrambling at start-up, the walk of one lookup, the copy of a stored entry and
+// the CRC-32 of the tools.
+#include "archive/archive.h"
+#include "assets/pack.h"
+
+#include "crc32.h"
+#include "writer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> window(unpackWindowSize);
+
+void attach(std::vector<uint8_t>& image)
+{
+    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
+}
+
+// A pack the size of the demo's.
+void descrambleTwentyMegabytes(benchmark::State& state)
+{
+    std::vector<uint8_t> pack(20000000, 0x5A);
+    for (auto _ : state) {
+        descramblePack(pack.data(), static_cast<uint32_t>(pack.size()));
+        benchmark::DoNotOptimize(pack.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pack.size()));
+}
+BENCHMARK(descrambleTwentyMegabytes)->Unit(benchmark::kMillisecond);
+
+// Every lookup walks from the start: the cost grows with the entries before the one asked for.
+void lookUpTheLastOfManyEntries(benchmark::State& state)
+{
+    std::vector<PackEntry> entries;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        entries.push_back({"ENTRY" + std::to_string(i) + ".JPG", std::vector<uint8_t>(1000, 1)});
+    std::vector<uint8_t> image = writeArchive(entries, {true, false});
+    attach(image);
+    std::string last = entries.back().name;
+    std::vector<uint8_t> destination(1000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(extractEntry(last.c_str(), destination.data(), 1000));
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(lookUpTheLastOfManyEntries)->RangeMultiplier(4)->Range(4, 1024)->Complexity(benchmark::oN);
+
+// The largest entry that scratchBuffer holds.
+void extractAStoredEntryOfThreeMegabytes(benchmark::State& state)
+{
+    std::vector<uint8_t> image = writeArchive({{"MUSIC.MP3", std::vector<uint8_t>(3000000, 7)}}, {true, false});
+    attach(image);
+    std::vector<uint8_t> destination(3000000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(extractEntry("MUSIC.MP3", destination.data(), 3000000));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3000000);
+}
+BENCHMARK(extractAStoredEntryOfThreeMegabytes)->Unit(benchmark::kMicrosecond);
+
+void crc32OfEightMegabytes(benchmark::State& state)
+{
+    std::vector<uint8_t> bytes(8 << 20, 0xA5);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(crc32Update(0, bytes.data(), bytes.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(crc32OfEightMegabytes)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,37 @@
+// Any bytes as an archive image: the walk and the extraction of every entry it lists must stay inside the
+// image and inside each destination, whatever the headers claim.
+#include "archive/archive.h"
+#include "assets/pack.h"
+
+#include "pack_file.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+constexpr uint32_t capacity = 4096;
+constexpr uint8_t guard = 0xEE;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static std::vector<uint8_t> window(unpackWindowSize);
+    std::vector<uint8_t> image(data, data + size);
+    // Inputs read as the tools read them: plain archives as they are, anything else descrambled first.
+    if (!isPlainArchive(image))
+        descramblePack(image.data(), static_cast<uint32_t>(image.size()));
+    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
+
+    std::vector<ArchiveEntry> entries;
+    listAllEntries(entries);
+    std::vector<uint8_t> destination(capacity + 64);
+    for (const ArchiveEntry& entry : entries) {
+        std::memset(destination.data(), guard, destination.size());
+        uint32_t extracted = extractEntry(entry.name, destination.data(), capacity);
+        if (extracted > capacity || extracted > entry.unpackedSize)
+            std::abort();
+        for (size_t i = extracted; i < destination.size(); ++i)
+            if (destination[i] != guard)
+                std::abort();
+    }
+    return 0;
+}
