@@ -37,7 +37,8 @@ static bool parseSeed(const std::string& text, uint32_t& seed)
         return false;
     errno = 0;
     char* end = nullptr;
-    unsigned long long value = std::strtoull(text.c_str(), &end, text.compare(0, 2, "0x") == 0 ? 16 : 10);
+    bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
     if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull)
         return false;
     seed = static_cast<uint32_t>(value);
