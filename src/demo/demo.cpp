@@ -2,11 +2,95 @@
 
 #include "assets/arena.h"
 #include "assets/pack.h"
+#include "clock/clock.h"
+#include "clock/music.h"
+#include "demo/timeline.h"
+#include "game/game.h"
+#include "render/quads.h"
+#include "shell/shell.h"
+
+#include <GL/gl.h>
+
+uint8_t partOneActive = 1;
+int32_t switchPending = 1;
+uint32_t loadingTexture = 0;
+GLUquadric* sphereQuadric = nullptr;
+
+constexpr int32_t demoArenaSize = 23000000;
+
+void loadFrameProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 1500);
+    glScalef(1.0f, 1.33f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+static void showLoadingPicture()
+{
+    Image loading{};
+    loadImage("LOADING.JPG", &loading);
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_TEXTURE_2D);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    loadFrameProjection();
+    loadingTexture = createTexture(&loading);
+    drawSprite(0, 0, 1.0f, 640, 480, loadingTexture);
+    arenaUndoLast();
+    // Stays on screen, unchanged, until the first frame: nothing is drawn while the rest loads.
+    presentFrame();
+}
 
 void initDemo()
 {
-    initArena(23000000);
+    if (probeOptionalLibrary()) {
+        initInteractive();
+        return;
+    }
+    initJpegDecoder();
+    initArena(demoArenaSize);
     loadPack("data.");
+    showLoadingPicture();
+    loadPartOneTextures();
+    loadPartTwoAssets();
+    loadDemoMeshes();
+    glDeleteTextures(1, &loadingTexture);
+    loadingTexture = 0;
+    sphereQuadric = gluNewQuadric();
+    gluQuadricTexture(sphereQuadric, GL_TRUE);
+    // The music starts before the clock, so the first tick already finds the track a few ms in.
+    initMusic();
+    loadMusic();
+    playMusic(0);
+    startClock(35);
+    setTickSource(musicTick, 0.0f);
 }
 
-void renderFrame() {}
+void renderFrame()
+{
+    if (optionalLibrary) {
+        interactiveFrame();
+        return;
+    }
+    if (!partOneActive) {
+        drawPartTwoFrame();
+        return;
+    }
+    glEnable(GL_CULL_FACE);
+    glClearColor(0, 0, 0, 0);
+    glEnable(GL_TEXTURE_2D);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    loadFrameProjection();
+    // Half-open windows: each boundary belongs to the later scene.
+    float time = demoTime.load(std::memory_order_relaxed);
+    if (time < 900.0f)
+        drawShipScene();
+    else if (time < 2230.0f)
+        drawCityScene();
+    else if (time < 3100.0f)
+        drawMorphScene();
+    else
+        partOneActive = 0;  // this last frame of part one stays black
+}

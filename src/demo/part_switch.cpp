@@ -1,0 +1,23 @@
+// The change from part one to part two, made by the first frame of part two.
+#include "assets/image.h"
+#include "clock/clock.h"
+#include "clock/music.h"
+#include "demo/timeline.h"
+
+#include <mutex>
+
+void switchToPartTwo()
+{
+    // Slots 8 and 9 were never written and hold 0, which GL ignores.
+    deleteTextureSlots(10);
+    saveTickInterval();
+    {
+        // A tick that read the first track stores its position before demoTime restarts, and no tick
+        // queries the first stream once it is freed.
+        std::lock_guard<std::mutex> hold(musicLock);
+        stopMusic();
+        playMusic(1);
+        demoTime.store(0.0f, std::memory_order_relaxed);
+    }
+    restoreTickInterval();
+}
