@@ -1,0 +1,152 @@
+#include "options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+const char* const renderUsage =
+    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] --at T[,T...] [--part 1|2] -o DIR\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] --video OUT.mp4\n"
+    "\n"
+    "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
+    "pictures or a video of it. No display or sound card is needed.\n"
+    "\n"
+    "  --data PACK     the data pack to play (default: data in the working directory)\n"
+    "  --fps N         frames per second of the virtual clock (default 30); the frame-counted motion\n"
+    "                  (the floating word, the picture cycles) evolves as it would at that rate\n"
+    "  --size WxH      picture size (default 640x480); other sizes keep the same framing\n"
+    "  --at T,...      write the frames at these clock values of the part (50 units to the second for a\n"
+    "                  44.1 kHz stereo track) as DIR/part<P>-<T>.png; the part is played from its start\n"
+    "                  up to each T, and the frame is drawn at exactly T\n"
+    "  --part 1|2      the part that --at counts in (default 1)\n"
+    "  -o DIR          folder for the pictures; made if missing\n"
+    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n";
+
+static bool parseInt(const char* text, int low, int high, int& value)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end || v < low || v > high)
+        return false;
+    value = int(v);
+    return true;
+}
+
+// A plain decimal number: digits, optionally a point and more digits. It also names a file, so nothing
+// else (no sign, exponent or path character) is accepted.
+static bool parseTime(const std::string& text, double& value)
+{
+    size_t point = text.find('.');
+    std::string whole = text.substr(0, point), fraction = point == std::string::npos ? "" : text.substr(point + 1);
+    auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (whole.empty() || !digits(whole) || !digits(fraction) || (point != std::string::npos && fraction.empty()))
+        return false;
+    value = std::strtod(text.c_str(), nullptr);
+    return true;
+}
+
+static bool parseTimes(const char* list, std::vector<StillTime>& times)
+{
+    std::string all = list;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = all.find(',', start);
+        StillTime time{all.substr(start, comma == std::string::npos ? std::string::npos : comma - start), 0};
+        if (!parseTime(time.text, time.value))
+            return false;
+        times.push_back(time);
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    std::stable_sort(times.begin(), times.end(),
+                     [](const StillTime& a, const StillTime& b) { return a.value < b.value; });
+    // Each frame is drawn once; two names for one clock value would be two different frames.
+    return std::adjacent_find(times.begin(), times.end(), [](const StillTime& a, const StillTime& b) {
+               return a.value == b.value;
+           }) == times.end();
+}
+
+ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& message)
+{
+    bool partGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+            return ParseResult::help;
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool takesValue = arg == "--data" || arg == "--fps" || arg == "--size" || arg == "--at" ||
+                          arg == "--part" || arg == "-o" || arg == "--video";
+        if (!takesValue) {
+            message = "unknown argument '" + arg + "'";
+            return ParseResult::error;
+        }
+        if (!value) {
+            message = arg + " needs a value";
+            return ParseResult::error;
+        }
+        ++i;
+        if (arg == "--data") {
+            options.data = value;
+        } else if (arg == "--fps") {
+            if (!parseInt(value, 1, 1000, options.fps)) {
+                message = "--fps takes a whole number of frames per second from 1 to 1000, not '" +
+                          std::string(value) + "'";
+                return ParseResult::error;
+            }
+        } else if (arg == "--size") {
+            const char* x = std::strchr(value, 'x');
+            std::string w = x ? std::string(value, x) : "";
+            if (!x || !parseInt(w.c_str(), 16, 8192, options.width) || !parseInt(x + 1, 16, 8192, options.height)) {
+                message = "--size takes WxH with each side from 16 to 8192 pixels, such as 1280x960, not '" +
+                          std::string(value) + "'";
+                return ParseResult::error;
+            }
+        } else if (arg == "--at") {
+            if (!parseTimes(value, options.times)) {
+                message = "--at takes different clock values such as 900 or 900,1500.5 (plain decimal numbers), not '" +
+                          std::string(value) + "'";
+                return ParseResult::error;
+            }
+        } else if (arg == "--part") {
+            if (!parseInt(value, 1, 2, options.part)) {
+                message = "--part is 1 or 2, not '" + std::string(value) + "'";
+                return ParseResult::error;
+            }
+            partGiven = true;
+        } else if (arg == "-o") {
+            options.outputDir = value;
+        } else {
+            options.video = value;
+        }
+    }
+    bool stills = !options.times.empty();
+    if (stills == !options.video.empty()) {
+        message = "give either --at with -o, or --video";
+        return ParseResult::error;
+    }
+    if (stills && options.outputDir.empty()) {
+        message = "--at needs -o DIR, the folder for the pictures";
+        return ParseResult::error;
+    }
+    if (!stills && (partGiven || !options.outputDir.empty())) {
+        message = "--part and -o go with --at; --video writes the whole demo";
+        return ParseResult::error;
+    }
+    if (!stills && (options.width % 2 || options.height % 2)) {
+        message = "a video needs an even width and height";
+        return ParseResult::error;
+    }
+    if (stills && options.part == 1) {
+        // Part one ends on its first frame at 3100 or later; only one such frame exists.
+        long late = std::count_if(options.times.begin(), options.times.end(),
+                                  [](const StillTime& t) { return t.value >= 3100; });
+        if (late > 1) {
+            message = "part one ends at 3100: only one --at value can be 3100 or later";
+            return ParseResult::error;
+        }
+    }
+    return ParseResult::run;
+}

@@ -1,0 +1,27 @@
+// The command line of afterglow-render.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct StillTime {
+    std::string text;  // as written, for the file name
+    double value;      // clock units of the part's track
+};
+
+struct RenderOptions {
+    std::string data = "data";
+    int fps = 30;
+    int width = 640, height = 480;
+    std::vector<StillTime> times;  // --at, ascending
+    int part = 1;
+    std::string outputDir;         // -o, with --at
+    std::string video;             // --video
+};
+
+enum class ParseResult { run, help, error };
+
+extern const char* const renderUsage;
+
+// On error, message says what is wrong with the command line.
+ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& message);

@@ -1,0 +1,43 @@
+#include "seams.h"
+
+#include "clock/clock.h"
+#include "shell/shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+int quitRequests = 0;
+std::string workspaceDir;
+
+void removeWorkspace()
+{
+    if (workspaceDir.empty())
+        return;
+    std::error_code ignored;
+    std::filesystem::remove_all(workspaceDir, ignored);
+    workspaceDir.clear();
+}
+
+// The loading picture is drawn into the back buffer like any frame; only rendered frames are read.
+void presentFrame() {}
+
+void postQuit()
+{
+    ++quitRequests;
+}
+
+void showMessage(const char* title, const char* text)
+{
+    std::fprintf(stderr, "afterglow-render: %s: %s\n", title, text);
+}
+
+void fatalError(const char* text)
+{
+    std::fprintf(stderr, "afterglow-render: %s\n", text);
+    removeWorkspace();
+    std::exit(1);
+}
+
+// No clock thread: demoTime is set for every frame by the renderer.
+void startClockThread() {}

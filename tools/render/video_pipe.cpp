@@ -1,0 +1,110 @@
+#include "video_pipe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+// The sound graph: each segment resampled to one format, cut to its part's length and padded with silence
+// where the track is shorter, then the segments one after the other.
+static std::string soundGraph(const std::vector<SoundSegment>& sound)
+{
+    std::string graph, joined;
+    int input = 1;
+    char text[256];
+    for (size_t i = 0; i < sound.size(); ++i) {
+        if (sound[i].file.empty())
+            std::snprintf(text, sizeof text, "anullsrc=r=44100:cl=stereo:d=%.6f[s%zu];", sound[i].seconds, i);
+        else
+            std::snprintf(text, sizeof text,
+                          "[%d:a]aresample=44100,aformat=sample_fmts=fltp:channel_layouts=stereo,"
+                          "atrim=0:%.6f,apad=whole_dur=%.6f[s%zu];",
+                          input++, sound[i].seconds, sound[i].seconds, i);
+        graph += text;
+        joined += "[s" + std::to_string(i) + "]";
+    }
+    return graph + joined + "concat=n=" + std::to_string(sound.size()) + ":v=0:a=1[sound]";
+}
+
+bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps,
+                const std::vector<SoundSegment>& sound, std::string& error)
+{
+    // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+                                     "-f", "rawvideo", "-pix_fmt", "rgba",
+                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate", std::to_string(fps), "-i", "pipe:0"};
+    for (const SoundSegment& segment : sound)
+        if (!segment.file.empty())
+            args.insert(args.end(), {"-i", "file:" + segment.file});
+    // "file:" keeps ffmpeg from reading a name as an option or another protocol.
+    args.insert(args.end(), {"-filter_complex", soundGraph(sound), "-map", "0:v", "-map", "[sound]", "-c:v",
+                             "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
+                             "-movflags", "+faststart", "file:" + output});
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    pid_t pid;
+    int failed = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (failed) {
+        close(fds[1]);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(failed) + " (is the ffmpeg package installed?)";
+        return false;
+    }
+    video = {pid, fds[1]};
+    return true;
+}
+
+bool writeVideoFrame(VideoPipe& video, const std::vector<uint8_t>& rgba, std::string& error)
+{
+    const uint8_t* at = rgba.data();
+    size_t left = rgba.size();
+    while (left > 0) {
+        ssize_t written = write(video.input, at, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            error = "ffmpeg stopped taking frames";
+            return false;
+        }
+        at += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+bool finishVideo(VideoPipe& video, std::string& error)
+{
+    if (video.input >= 0)
+        close(video.input);
+    video.input = -1;
+    int status = 0;
+    while (waitpid(video.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    video.pid = -1;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    error = WIFEXITED(status) ? "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status))
+                              : "ffmpeg was ended by a signal";
+    return false;
+}
