@@ -21,7 +21,11 @@ struct Lcg {
 
 class FloatingWord : public testing::Test {
 protected:
-    void SetUp() override { resetTimeline(); }
+    void SetUp() override
+    {
+        resetTimeline();
+        glEnable(GL_TEXTURE_2D);  // as every scene leaves it
+    }
 };
 
 TEST_F(FloatingWord, SpawnsInTheFirstTenUnitsOfEvery400AfterMoreThan200)

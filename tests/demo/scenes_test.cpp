@@ -35,7 +35,7 @@ protected:
     {
         resetTimeline();
         loadTinyMeshes();
-        // Far from a spawn time, so that the floating word is drawn.
+        // The cases keep away from the word's spawn windows, so that it is drawn.
         floatWordSpawnTime = -1000;
     }
 
@@ -108,12 +108,12 @@ TEST_F(Scenes, EachSceneDrawsItsBackdropAndMeshesWithTheirTexturesAndColours)
           {Drawn::sphere, slotTexture(2), 1, 0.8f, true, false, 280},
           {Drawn::sphere, slotTexture(2), 1, 0.8f, true, false, 300},
           {Drawn::mesh, slotTexture(0), 0.33f, 0.8f, false, true, 0, 1}}},
-        {1200,
+        {1300,
          {{Drawn::sphere, slotTexture(3), 1, 0.8f, true, false, 260},
           {Drawn::sphere, slotTexture(4), 1, 0.8f, true, false, 280},
           {Drawn::sphere, slotTexture(2), 1, 0.8f, true, false, 300},
           {Drawn::mesh, slotTexture(1), 0.4f, 0.8f, false, true, 0, 2}}},
-        {2400,
+        {2500,
          {{Drawn::sphere, slotTexture(5), 1, 0.8f, false, false, 360},
           {Drawn::mesh, slotTexture(7), 1, 0.8f, false, true, 0, 3},
           {Drawn::mesh, slotTexture(0), 1, 0.8f, false, true, 0, 5}}},
