@@ -1,0 +1,94 @@
+"""afterglow-render as a tool: its command line, the files it writes, identical runs, and the video."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
+import demo_pack  # noqa: E402
+import xvfb  # noqa: E402
+
+RENDER = os.path.join(demo_pack.BUILD, "afterglow-render")
+
+
+def render(*args, cwd=None):
+    return subprocess.run([RENDER, *args], capture_output=True, text=True, timeout=300, cwd=cwd)
+
+
+def test_help_describes_both_forms():
+    done = render("--help")
+    assert done.returncode == 0, done.stderr
+    assert "--at T[,T...]" in done.stdout and "--video OUT.mp4" in done.stdout, done.stdout
+
+
+def test_wrong_command_lines_are_refused_with_a_reason():
+    cases = [
+        ([], "either --at"),
+        (["--at", "900"], "needs -o"),
+        (["--at", "900", "-o", "x", "--video", "y.mp4"], "either --at"),
+        (["--at", "-5", "-o", "x"], "--at takes"),
+        (["--at", "../../etc", "-o", "x"], "--at takes"),
+        (["--at", "1e3", "-o", "x"], "--at takes"),
+        (["--at", "900,900", "-o", "x"], "different"),
+        (["--at", "3100,3200", "-o", "x"], "only one"),
+        (["--at", "9", "--part", "3", "-o", "x"], "--part is 1 or 2"),
+        (["--fps", "0", "--video", "y.mp4"], "--fps"),
+        (["--size", "640", "--video", "y.mp4"], "--size"),
+        (["--size", "641x480", "--video", "y.mp4"], "even"),
+        (["--video", "y.mp4", "--part", "2"], "go with --at"),
+        (["--bogus"], "unknown argument"),
+        (["--data"], "needs a value"),
+    ]
+    for args, reason in cases:
+        done = render(*args)
+        assert done.returncode == 2, f"{args}: exit code {done.returncode}"
+        assert reason in done.stderr, f"{args}: {done.stderr!r} does not say {reason!r}"
+
+
+def test_a_missing_pack_is_named():
+    out = tempfile.mkdtemp(prefix="afterglow-render-")
+    done = render("--data", os.path.join(out, "nothing"), "--at", "10", "-o", out)
+    assert done.returncode == 1
+    assert "nothing" in done.stderr and "no such data pack" in done.stderr, done.stderr
+
+
+def test_stills_are_named_by_the_times_as_written_and_runs_are_identical():
+    runs = []
+    for _ in range(2):
+        out = tempfile.mkdtemp(prefix="afterglow-render-")
+        done = render("--data", demo_pack.cached(), "--at", "1500.5,450,900", "-o", os.path.join(out, "new"))
+        assert done.returncode == 0, done.stderr
+        files = sorted(os.listdir(os.path.join(out, "new")))
+        assert files == ["part1-1500.5.png", "part1-450.png", "part1-900.png"], files
+        assert "frames per second" in done.stderr, done.stderr
+        runs.append([open(os.path.join(out, "new", f), "rb").read() for f in files])
+        width, height, _ = xvfb.read_png(os.path.join(out, "new", files[0]))
+        assert (width, height) == (640, 480)
+    assert runs[0] == runs[1], "two runs of the same frames differ"
+
+
+def test_video_holds_both_parts_with_their_sound():
+    out = tempfile.mkdtemp(prefix="afterglow-render-")
+    video = os.path.join(out, "demo.mp4")
+    done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "160x120", "--video", video)
+    assert done.returncode == 0, done.stderr
+    assert "part 2: frame" in done.stderr, "no progress shown"
+    probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
+                           capture_output=True, text=True, timeout=60, check=True)
+    info = json.loads(probe.stdout)
+    kinds = sorted(s["codec_type"] for s in info["streams"])
+    assert kinds == ["audio", "video"], kinds
+    picture = next(s for s in info["streams"] if s["codec_type"] == "video")
+    sound = next(s for s in info["streams"] if s["codec_type"] == "audio")
+    assert (picture["width"], picture["height"]) == (160, 120)
+    # Part one ends at 3100 units (62.0 s of its track), part two just after 3200 units (64.0 s).
+    frames = int(picture["nb_frames"])
+    assert 1255 <= frames <= 1265, f"{frames} frames"
+    assert abs(float(sound["duration"]) - frames / 10) < 0.2, f"sound {sound['duration']} s, {frames} frames"
+
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)
