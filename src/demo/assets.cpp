@@ -4,7 +4,6 @@
 #include "assets/image.h"
 #include "assets/mesh.h"
 #include "demo/timeline.h"
-#include "shell/shell.h"
 
 #include <cstdio>
 
@@ -37,28 +36,6 @@ void loadPartOneTextures()
     }
 }
 
-// The word sheet is 512 pixels wide with its strips stacked top to bottom, 54 rows each. A sheet of another
-// shape would have the strips read past its pixels, so it is refused and the strips stay empty.
-static void cutWordStrips()
-{
-    if (wordsImage.width != wordStripWidth || wordsImage.height < wordStripCount * wordStripHeight) {
-        char text[160];
-        std::snprintf(text, sizeof text,
-                      "WORDS.JPG is %dx%d; the word sheet must be %d pixels wide and at least %d rows tall. "
-                      "The words are left out.",
-                      wordsImage.width, wordsImage.height, wordStripWidth, wordStripCount * wordStripHeight);
-        showMessage("afterglow", text);
-        return;
-    }
-    Image strip = wordsImage;
-    strip.width = wordStripWidth;
-    strip.height = wordStripHeight;
-    for (int k = 0; k < wordStripCount; ++k) {
-        wordStrips[k] = createTexture(&strip);
-        strip.pixels += wordStripWidth * wordStripHeight * 4;
-    }
-}
-
 // Nothing here goes back to the arena: part two's pictures keep their pixels for the whole run.
 void loadPartTwoAssets()
 {
@@ -71,7 +48,8 @@ void loadPartTwoAssets()
     for (int i = 0; i < pictureCount; ++i)
         pictureTextures[i] = createTexture(&pictureImages[i]);
     loadImage("screen.JPG", &screenImage);
-    cutWordStrips();
+    // The strips are stacked top to bottom in a sheet 512 pixels wide, 54 rows each.
+    sliceSheet(&wordsImage, "WORDS.JPG", wordStripWidth, wordStripHeight, wordStripCount, wordStrips);
     screenTexture = createTexture(&screenImage);
 }
 

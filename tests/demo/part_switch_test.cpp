@@ -1,30 +1,77 @@
 // The switch to part two against the clock thread: part one's textures go, the track changes under the
 // music lock with the clock's interval lengthened, and no tick can leave a stale position behind.
-#include "audio_recorder.h"
 #include "demo_fixture.h"
+#include "test_audio.h"
+#include "test_pack.h"
 
 #include "assets/arena.h"
+#include "assets/pack.h"
 #include "clock/music.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <thread>
 
 namespace {
 
+struct MomentOfCall {
+    std::string call;
+    bool musicLockHeld;
+    int32_t tickInterval;
+};
+
+std::vector<MomentOfCall> moments;
+std::atomic<bool> holdQueries{false};
+std::atomic<int> queriesWaiting{0};
+
+// Asked from another thread: a thread may not try a mutex it holds itself.
+bool musicLockHeld()
+{
+    return std::async(std::launch::async, [] {
+               bool got = musicLock.try_lock();
+               if (got)
+                   musicLock.unlock();
+               return !got;
+           }).get();
+}
+
+void noteMoment(const std::string& call)
+{
+    if (call.rfind("position", 0) == 0) {
+        // A query held as a slow device would, while the test lets the other thread run.
+        if (holdQueries.load()) {
+            ++queriesWaiting;
+            while (holdQueries.load())
+                std::this_thread::yield();
+            --queriesWaiting;
+        }
+        return;
+    }
+    moments.push_back({call, musicLockHeld(), tickInterval.load()});
+}
+
 class PartSwitch : public testing::Test {
 protected:
-    static void SetUpTestSuite() { initArena(4000000); }
+    static void SetUpTestSuite()
+    {
+        installTestPack({{"MUSIC.MP3", mp3Lookalike(1)}, {"MUSIC1.MP3", mp3Lookalike(2)}});
+        initArena(4000000);
+        loadPack("data.");
+    }
 
     void SetUp() override
     {
         resetTimeline();
+        resetTestAudio();
         // Two streams, the first playing, as the start-up leaves them.
+        initMusic();
         loadMusic();
         playMusic(0);
         tickInterval.store(28);
-        audioCalls.clear();
-        positionQueries.clear();
+        moments.clear();
+        testAudio.hook = noteMoment;
     }
 };
 
@@ -33,15 +80,13 @@ TEST_F(PartSwitch, TrackChangesUnderTheMusicLockWithTheLongInterval)
     demoTime.store(3150);
     switchToPartTwo();
 
-    ASSERT_EQ(audioCalls.size(), 4u);
-    const char* order[] = {"stop", "free", "start", "play"};
+    const char* order[] = {"stop", "free 1", "start", "play 2"};
+    ASSERT_EQ(moments.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(audioCalls[i].name, order[i]);
-        EXPECT_TRUE(audioCalls[i].musicLockHeld) << audioCalls[i].name << " without the music lock";
-        EXPECT_EQ(audioCalls[i].tickInterval, 1000) << audioCalls[i].name;
+        EXPECT_EQ(moments[i].call, order[i]);
+        EXPECT_TRUE(moments[i].musicLockHeld) << moments[i].call << " without the music lock";
+        EXPECT_EQ(moments[i].tickInterval, 1000) << moments[i].call;
     }
-    EXPECT_EQ(audioCalls[1].stream, 1u) << "the first track's stream is freed";
-    EXPECT_EQ(audioCalls[3].stream, 2u) << "the second track's stream plays";
     EXPECT_EQ(demoTime.load(), 0.0f);
     EXPECT_EQ(tickInterval.load(), 28);
     std::vector<GlCall> deleted = glRecorderCalls("glDeleteTextures");
@@ -52,8 +97,8 @@ TEST_F(PartSwitch, TrackChangesUnderTheMusicLockWithTheLongInterval)
 TEST_F(PartSwitch, TickCaughtInsideItsQueryCannotStoreAfterTheRestart)
 {
     // A tick that has asked the first stream for its position and not yet stored it.
-    stalePosition = 3150 * 3530;
-    holdPositionQueries.store(true);
+    testAudio.streams[0].position.store(3150 * 3530);
+    holdQueries.store(true);
     std::thread tick(musicTick);
     while (queriesWaiting.load() == 0)
         std::this_thread::yield();
@@ -61,15 +106,15 @@ TEST_F(PartSwitch, TickCaughtInsideItsQueryCannotStoreAfterTheRestart)
     std::thread frame(switchToPartTwo);
     // Time for a switch that ignored the lock to run ahead; one that takes it waits for the tick.
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    holdPositionQueries.store(false);
+    holdQueries.store(false);
     tick.join();
     frame.join();
-
     EXPECT_EQ(demoTime.load(), 0.0f) << "the stale position of the first track survived the switch";
+
+    // Every later tick reads the second track.
+    testAudio.streams[1].position.store(3530);
     musicTick();
-    ASSERT_EQ(positionQueries.size(), 2u);
-    EXPECT_EQ(positionQueries[0], 1u);
-    EXPECT_EQ(positionQueries[1], 2u) << "a tick after the switch must read the second track";
+    EXPECT_EQ(demoTime.load(), 1.0f);
 }
 
 }  // namespace

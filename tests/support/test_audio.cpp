@@ -15,6 +15,14 @@ void resetTestAudio()
         stream.position.store(0);
     }
     testAudio.calls.clear();
+    testAudio.hook = nullptr;
+}
+
+static void record(const std::string& call)
+{
+    testAudio.calls.push_back(call);
+    if (testAudio.hook)
+        testAudio.hook(call);
 }
 
 static TestAudioStream* find(AudioStream stream)
@@ -33,31 +41,31 @@ static bool looksLikeMp3(const uint8_t* bytes, uint32_t size)
 void openAudioOutput()
 {
     testAudio.outputOpen = true;
-    testAudio.calls.push_back("open");
+    record("open");
 }
 
 AudioStream createAudioStream(const uint8_t* bytes, uint32_t size)
 {
     if (!testAudio.outputOpen || !looksLikeMp3(bytes, size) || testAudio.streamCount == testAudioStreamCapacity) {
-        testAudio.calls.push_back("create 0");
+        record("create 0");
         return 0;
     }
     TestAudioStream& stream = testAudio.streams[testAudio.streamCount++];
     stream.bytes = bytes;
     stream.size = size;
-    testAudio.calls.push_back("create " + std::to_string(testAudio.streamCount));
+    record("create " + std::to_string(testAudio.streamCount));
     return AudioStream(testAudio.streamCount);
 }
 
 void startAudioOutput()
 {
     testAudio.outputRunning = true;
-    testAudio.calls.push_back("start");
+    record("start");
 }
 
 void playAudioStream(AudioStream handle)
 {
-    testAudio.calls.push_back("play " + std::to_string(handle));
+    record("play " + std::to_string(handle));
     if (TestAudioStream* stream = find(handle)) {
         stream->playing = true;
         stream->position.store(0);
@@ -67,12 +75,12 @@ void playAudioStream(AudioStream handle)
 void stopAudioOutput()
 {
     testAudio.outputRunning = false;
-    testAudio.calls.push_back("stop");
+    record("stop");
 }
 
 void freeAudioStream(AudioStream handle)
 {
-    testAudio.calls.push_back("free " + std::to_string(handle));
+    record("free " + std::to_string(handle));
     if (TestAudioStream* stream = find(handle)) {
         stream->playing = false;
         stream->freed = true;
@@ -81,6 +89,8 @@ void freeAudioStream(AudioStream handle)
 
 uint32_t audioStreamPosition(AudioStream handle)
 {
+    if (testAudio.hook)
+        testAudio.hook("position " + std::to_string(handle));
     TestAudioStream* stream = find(handle);
     return stream ? stream->position.load() : 0xFFFFFFFFu;
 }

@@ -24,6 +24,9 @@ struct TestAudio {
     int streamCount = 0;
     TestAudioStream streams[testAudioStreamCapacity];  // stream handle k is streams[k - 1]
     std::vector<std::string> calls;  // "open", "create 1", "start", "play 1", "stop", "free 1", in order
+    // Called with each of those as it is made, and with "position 1" and so on for each position query,
+    // which may come from another thread; a test can look at the moment of the call, or hold it there.
+    void (*hook)(const std::string& call) = nullptr;
 };
 
 extern TestAudio testAudio;

@@ -1,0 +1,13 @@
+// Data packs made in the test, with the tools' own archive writer.
+#pragma once
+
+#include "writer.h"
+
+#include <vector>
+
+// Writes the entries, stored, as the data pack "data" of a fresh folder, and makes that folder the
+// working directory, where the demo looks for its pack.
+void installTestPack(const std::vector<PackEntry>& entries);
+
+// Bytes that the audio stand-in takes for an MP3.
+std::vector<uint8_t> mp3Lookalike(uint8_t fill);
