@@ -20,6 +20,10 @@ static Uint32 closeRequestEvent = 0;
 
 static void createMainWindow()
 {
+    // Without poll sentinels every queued event, including the ones the loop itself pushes (the close
+    // request, the quit), is handled before the next frame; with them a frame slips in after each push,
+    // so an Escape pressed during loading would still let frames be drawn.
+    SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "afterglow: cannot open a display: %s\n", SDL_GetError());
         std::exit(1);
