@@ -1,7 +1,11 @@
-// Pictures: the texture upload, sheet slicing and the decoder's error box, against recorded GL calls.
+// Pictures: JPEG entries of packs made in the test decoded into the arena, the texture upload, sheet
+// slicing and the decoder's error box, against recorded GL calls.
 #include "assets/image.h"
 
+#include "assets/arena.h"
 #include "gl_recorder.h"
+#include "media_fixtures.h"
+#include "test_pack.h"
 #include "test_shell.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +136,133 @@ TEST(SliceSheet, ASheetThatDoesNotHoldItsTilesIsRefusedByName)
         ASSERT_EQ(testShell.messages.size(), 1u);
         EXPECT_NE(testShell.messages[0].find("PHOTOS.JPG"), std::string::npos) << testShell.messages[0];
     }
+}
+
+std::vector<uint8_t> solidJpeg(int width, int height, uint32_t rgb, JpegOptions options = {})
+{
+    return encodeJpeg(makeRgb(width, height, [&](int, int) { return rgb; }), width, height, options);
+}
+
+// The JPEG with the size in its frame header changed: the header then promises more than the data holds.
+std::vector<uint8_t> withFrameSize(std::vector<uint8_t> jpeg, int width, int height)
+{
+    for (size_t i = 0; i + 8 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && (jpeg[i + 1] == 0xC0 || jpeg[i + 1] == 0xC2)) {
+            jpeg[i + 5] = uint8_t(height >> 8);
+            jpeg[i + 6] = uint8_t(height);
+            jpeg[i + 7] = uint8_t(width >> 8);
+            jpeg[i + 8] = uint8_t(width);
+            return jpeg;
+        }
+    ADD_FAILURE() << "no frame header";
+    return jpeg;
+}
+
+class LoadImage : public testing::Test {
+protected:
+    void SetUp() override { resetTestShell(); }
+};
+
+TEST_F(LoadImage, DecodesIntoOneArenaBlockThatIsTheLastAllocation)
+{
+    struct Case {
+        const char* name;
+        int width, height;
+        JpegOptions options;
+        uint8_t grey;
+    } cases[] = {{"BASE.JPG", 64, 48, {}, 200}, {"PROG.JPG", 77, 76, {.progressive = true}, 90},
+                 {"GREY.JPG", 33, 5, {.greyscale = true}, 30}};
+    std::vector<PackEntry> entries;
+    for (const Case& c : cases)
+        entries.push_back({c.name, solidJpeg(c.width, c.height, c.grey * 0x010101u, c.options)});
+    useTestPack(entries);
+    for (const Case& c : cases) {
+        int64_t freeBefore = arenaFree();
+        Image image{-1, -1, nullptr};
+        loadImage(c.name, &image);
+        ASSERT_EQ(image.width, c.width) << c.name;
+        ASSERT_EQ(image.height, c.height) << c.name;
+        EXPECT_EQ(freeBefore - arenaFree(), int64_t(c.width) * c.height * 4) << c.name;
+        for (int i = 0; i < c.width * c.height; ++i) {
+            const uint8_t* p = image.pixels + i * 4;
+            ASSERT_NEAR(p[0], c.grey, 3) << c.name << " pixel " << i;
+            ASSERT_NEAR(p[2], c.grey, 3) << c.name << " pixel " << i;
+            ASSERT_EQ(p[3], 255) << c.name << " pixel " << i;
+        }
+        arenaUndoLast();
+        EXPECT_EQ(arenaFree(), freeBefore) << c.name << ": the pixels were not the last block";
+        EXPECT_EQ(arenaAlloc(4, "probe"), image.pixels) << c.name;
+        arenaUndoLast();
+    }
+    EXPECT_TRUE(testShell.messages.empty());
+}
+
+TEST_F(LoadImage, ADamagedEntryShowsTheBoxAndLoadingGoesOn)
+{
+    std::vector<uint8_t> good = solidJpeg(40, 30, 0x336699);
+    std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
+    useTestPack({{"TEXT.JPG", std::vector<uint8_t>(100, 'x')}, {"CUT.JPG", cut}, {"GOOD.JPG", good}});
+    struct Case {
+        const char* name;
+        int width, height;  // what the picture is left at
+    } cases[] = {{"TEXT.JPG", 0, 0}, {"CUT.JPG", 40, 30}, {"MISSING.JPG", 0, 0}};
+    for (const Case& c : cases) {
+        resetTestShell();
+        int64_t freeBefore = arenaFree();
+        Image image{-1, -1, nullptr};
+        testing::internal::CaptureStderr();
+        loadImage(c.name, &image);
+        std::string detail = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(testShell.messages.size(), 1u) << c.name;
+        EXPECT_EQ(testShell.messages[0].rfind("Error!: IJL error # 0x", 0), 0u) << testShell.messages[0];
+        EXPECT_NE(detail.find(c.name), std::string::npos) << "standard error names the entry: " << detail;
+        EXPECT_EQ(image.width, c.width) << c.name;
+        EXPECT_EQ(image.height, c.height) << c.name;
+        EXPECT_EQ(freeBefore - arenaFree(), int64_t(c.width) * c.height * 4) << c.name;
+        for (int i = 0; i < c.width * c.height; ++i)
+            ASSERT_EQ(image.pixels[i * 4 + 3], 255) << c.name;
+        arenaUndoLast();
+        EXPECT_EQ(arenaFree(), freeBefore) << c.name << ": one allocation, even for a failed picture";
+    }
+    resetTestShell();
+    Image image{};
+    loadImage("GOOD.JPG", &image);
+    EXPECT_EQ(image.width, 40);
+    EXPECT_TRUE(testShell.messages.empty());
+}
+
+TEST_F(LoadImage, APictureTooLargeForTheArenaIsRefusedByName)
+{
+    // 4000 x 4000 pixels need 64,000,000 bytes; only the header is read before the arena refuses.
+    useTestPack({{"HUGE.JPG", withFrameSize(solidJpeg(16, 16, 0), 4000, 4000)}});
+    EXPECT_EXIT(
+        {
+            Image image{};
+            loadImage("HUGE.JPG", &image);
+        },
+        testing::ExitedWithCode(1), "HUGE.JPG");
+}
+
+TEST_F(LoadImage, TheWordSheetSlicesIntoStripsFromTopToBottom)
+{
+    // Strip k of the 512 x 1350 sheet is grey level 10 * k.
+    auto level = [](int, int y) { return uint32_t(10 * (y / 54)) * 0x010101u; };
+    useTestPack({{"WORDS.JPG", encodeJpeg(makeRgb(512, 1350, level), 512, 1350, {.quality = 98})}});
+    Image words{};
+    loadImage("WORDS.JPG", &words);
+    ASSERT_EQ(words.width, 512);
+    ASSERT_EQ(words.height, 1350);
+    uint32_t strips[25];
+    glRecorderReset();
+    sliceSheet(&words, "WORDS.JPG", 512, 54, 25, strips);
+    auto uploads = glRecorderCalls("gluBuild2DMipmaps");
+    ASSERT_EQ(uploads.size(), 25u);
+    for (int k : {0, 1, 12, 24}) {
+        const uint8_t* strip = pointerOf(uploads[size_t(k)].args[6]);
+        for (int row : {4, 27, 45})  // away from the blocks shared with the neighbouring strips
+            EXPECT_NEAR(strip[(size_t(row) * 512 + 100) * 4], 10 * k, 4) << "strip " << k << " row " << row;
+    }
+    EXPECT_TRUE(testShell.messages.empty());
 }
 
 }  // namespace

@@ -1,7 +1,11 @@
-// Meshes: the checks of an entry, averaged vertex normals and the drawing calls.
+// Meshes: the checks of an entry, loading from packs made in the test, averaged vertex normals and the
+// drawing calls.
 #include "assets/mesh.h"
 
+#include "assets/arena.h"
 #include "gl_recorder.h"
+#include "test_pack.h"
+#include "test_shell.h"
 
 #include <gtest/gtest.h>
 #include <GL/gl.h>
@@ -90,6 +94,68 @@ TEST(MeshEntryCheck, DamagedEntriesAreRefusedWithTheReason)
     for (const Case& c : cases) {
         std::string why = checkMeshEntry(c.bytes.data(), uint32_t(c.bytes.size()));
         EXPECT_NE(why.find(c.reason), std::string::npos) << c.label << ": got \"" << why << "\"";
+    }
+}
+
+class LoadMesh : public testing::Test {
+protected:
+    void SetUp() override { resetTestShell(); }
+};
+
+TEST_F(LoadMesh, CopiesTheEntryIntoTwoArenaBlocksVerticesFirst)
+{
+    std::vector<Vec3> vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0.5f, -2, 3}};
+    std::vector<uint8_t> entry = meshEntry(vertices, {{0, 1, 2}, {3, 2, 1}});
+    useTestPack({{"FL.HJB", entry}});
+    int64_t freeBefore = arenaFree();
+    loadMesh("FL.HJB", 3);
+    const Mesh& mesh = meshTable[3];
+    ASSERT_EQ(mesh.vertexCount, 4);
+    ASSERT_EQ(mesh.faceCount, 2);
+    EXPECT_EQ(freeBefore - arenaFree(), 4 * 12 + 2 * 36);
+    EXPECT_EQ(reinterpret_cast<uint8_t*>(mesh.faces), reinterpret_cast<uint8_t*>(mesh.vertices) + 4 * 12);
+    EXPECT_EQ(std::memcmp(mesh.vertices, entry.data() + 4, 4 * 12), 0);
+    EXPECT_EQ(std::memcmp(mesh.faces, entry.data() + 4 + 4 * 12 + 4, 2 * 36), 0);
+    EXPECT_EQ(mesh.faces[1].corners[0].vertexIndex, 3);
+    EXPECT_FLOAT_EQ(mesh.faces[1].corners[2].u, 1.5f);
+    EXPECT_TRUE(testShell.messages.empty());
+}
+
+TEST_F(LoadMesh, TheSameEntryInTwoSlotsGivesIndependentCopies)
+{
+    useTestPack({{"FL.HJB", meshEntry(triangleVertices, {{0, 1, 2}})}});
+    loadMesh("FL.HJB", 3);
+    loadMesh("FL.HJB", 4);
+    ASSERT_NE(meshTable[3].vertices, meshTable[4].vertices);
+    meshTable[4].vertices[3] = 7.0f;
+    meshTable[4].faces[0].corners[0].u = 9.0f;
+    EXPECT_EQ(meshTable[3].vertices[3], 1.0f);
+    EXPECT_EQ(meshTable[3].faces[0].corners[0].u, 0.0f);
+}
+
+TEST_F(LoadMesh, AnEmptyEntryGivesAnEmptyMesh)
+{
+    useTestPack({{"EMPTY.HJB", meshEntry({}, {})}});
+    loadMesh("EMPTY.HJB", 0);
+    EXPECT_EQ(meshTable[0].vertexCount, 0);
+    EXPECT_EQ(meshTable[0].faceCount, 0);
+    EXPECT_TRUE(testShell.messages.empty());
+}
+
+TEST_F(LoadMesh, ADamagedOrMissingEntryIsRefusedByNameAndLeavesTheSlotEmpty)
+{
+    std::vector<uint8_t> triangle = meshEntry(triangleVertices, {{0, 1, 2}});
+    useTestPack({{"BAD.HJB", withInt32At(triangle, 4 + 36 + 4, 5)}, {"GOOD.HJB", triangle}});
+    for (const char* name : {"BAD.HJB", "MISSING.HJB"}) {
+        loadMesh("GOOD.HJB", 2);
+        resetTestShell();
+        int64_t freeBefore = arenaFree();
+        loadMesh(name, 2);
+        EXPECT_EQ(meshTable[2].vertexCount, 0) << name;
+        EXPECT_EQ(meshTable[2].faceCount, 0) << name;
+        EXPECT_EQ(arenaFree(), freeBefore) << name << ": nothing is taken from the arena";
+        ASSERT_EQ(testShell.messages.size(), 1u) << name;
+        EXPECT_NE(testShell.messages[0].find(name), std::string::npos) << testShell.messages[0];
     }
 }
 

@@ -1,0 +1,20 @@
+#include "test_pack.h"
+
+#include "assets/arena.h"
+#include "assets/pack.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void useTestPack(const std::vector<PackEntry>& entries, int32_t arenaSize)
+{
+    static std::vector<uint8_t> image;
+    static std::vector<uint8_t> window(unpackWindowSize);
+    image = writeArchive(entries, EncodeOptions{.store = true});
+    if (image.empty()) {
+        std::fprintf(stderr, "useTestPack: the writer refused the entries\n");
+        std::abort();
+    }
+    initArena(arenaSize);
+    attachPackImage(image.data(), uint32_t(image.size()), window.data());
+}
