@@ -4,8 +4,6 @@
 #include "assets/arena.h"
 #include "shell/shell.h"
 
-#include <GL/gl.h>
-
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -101,18 +99,6 @@ void loadMesh(const char* name, int32_t slot)
     mesh.faceCount = readInt32(faceCountAt);
     mesh.faces = reinterpret_cast<MeshFace*>(arenaAlloc(int32_t(faceBytes * mesh.faceCount), name));
     std::memcpy(mesh.faces, faceCountAt + 4, size_t(faceBytes * mesh.faceCount));
-}
-
-void drawMesh(int32_t slot)
-{
-    const Mesh& mesh = meshTable[slot];
-    glBegin(GL_TRIANGLES);
-    for (int32_t f = 0; f < mesh.faceCount; ++f)
-        for (const MeshCorner& corner : mesh.faces[f].corners) {
-            glTexCoord2fv(&corner.u);
-            glVertex3fv(mesh.vertices + 3 * corner.vertexIndex);
-        }
-    glEnd();
 }
 
 void computeVertexNormals(int32_t slot)

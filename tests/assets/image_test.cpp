@@ -200,12 +200,14 @@ TEST_F(LoadImage, DecodesIntoOneArenaBlockThatIsTheLastAllocation)
 TEST_F(LoadImage, ADamagedEntryShowsTheBoxAndLoadingGoesOn)
 {
     std::vector<uint8_t> good = solidJpeg(40, 30, 0x336699);
-    std::vector<uint8_t> cut(good.begin(), good.begin() + long(good.size() / 2));
+    auto noise = [](int x, int y) { return uint32_t(x * 7919 + y * 104729) * 2654435761u >> 8; };
+    std::vector<uint8_t> busy = encodeJpeg(makeRgb(160, 120, noise), 160, 120);
+    std::vector<uint8_t> cut(busy.begin(), busy.begin() + long(busy.size() / 2));
     useTestPack({{"TEXT.JPG", std::vector<uint8_t>(100, 'x')}, {"CUT.JPG", cut}, {"GOOD.JPG", good}});
     struct Case {
         const char* name;
         int width, height;  // what the picture is left at
-    } cases[] = {{"TEXT.JPG", 0, 0}, {"CUT.JPG", 40, 30}, {"MISSING.JPG", 0, 0}};
+    } cases[] = {{"TEXT.JPG", 0, 0}, {"CUT.JPG", 160, 120}, {"MISSING.JPG", 0, 0}};
     for (const Case& c : cases) {
         resetTestShell();
         int64_t freeBefore = arenaFree();
@@ -216,8 +218,8 @@ TEST_F(LoadImage, ADamagedEntryShowsTheBoxAndLoadingGoesOn)
         ASSERT_EQ(testShell.messages.size(), 1u) << c.name;
         EXPECT_EQ(testShell.messages[0].rfind("Error!: IJL error # 0x", 0), 0u) << testShell.messages[0];
         EXPECT_NE(detail.find(c.name), std::string::npos) << "standard error names the entry: " << detail;
-        EXPECT_EQ(image.width, c.width) << c.name;
-        EXPECT_EQ(image.height, c.height) << c.name;
+        ASSERT_EQ(image.width, c.width) << c.name;
+        ASSERT_EQ(image.height, c.height) << c.name;
         EXPECT_EQ(freeBefore - arenaFree(), int64_t(c.width) * c.height * 4) << c.name;
         for (int i = 0; i < c.width * c.height; ++i)
             ASSERT_EQ(image.pixels[i * 4 + 3], 255) << c.name;
