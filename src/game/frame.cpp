@@ -1,0 +1,129 @@
+// The game's frame. Screen pixels have their origin at the lower-left corner with y up; the shell's mouse
+// position has y down from the top, hence the 480 - y.
+#include "game/frame.h"
+
+#include "assets/image.h"
+#include "assets/pack.h"
+#include "game/game.h"
+#include "game/library.h"
+#include "render/quads.h"
+#include "shell/shell.h"
+
+#include <GL/gl.h>
+
+int32_t monsterPicture = 0;
+int32_t monsterColumn = 0;
+int32_t monsterRow = 0;
+float spawnTimer = 1.1f;  // above 1.0, so that the first frame places a monster
+float dyingAlpha = 0.0f;
+int32_t dyingPicture = 0, dyingColumn = 0, dyingRow = 0;
+
+constexpr int32_t photoTileCount = 22;
+constexpr int32_t firstPhotoSlot = 2;
+constexpr int32_t cursorSlot = 24;
+
+// The cell in column c, row r has its lower-left corner here and is one photo tile (77 x 76) large.
+static int32_t cellX(int32_t column) { return 145 + 83 * column; }
+static int32_t cellY(int32_t row) { return 287 - 83 * row; }
+
+static int32_t mouseX() { return int16_t(mousePosition & 0xFFFF); }
+static int32_t mouseY() { return int16_t(uint32_t(mousePosition) >> 16); }
+
+int32_t randomChoice(int32_t n)
+{
+    int64_t scaled = int64_t(randomNext()) * n;
+    int64_t whole = scaled / 32768, rest = scaled % 32768;
+    if (rest > 16384 || (rest == 16384 && (whole & 1)))
+        ++whole;
+    return int32_t(whole);
+}
+
+static void blendOver()
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void updateMonster()
+{
+    if (spawnTimer >= 1.0f) {
+        // Four draws in this order; the new cell may be the old one.
+        monsterPicture = randomChoice(photoTileCount - 1);
+        monsterColumn = randomChoice(5);
+        monsterRow = randomChoice(2);
+        spawnTimer = 0.0f;
+        playSampleEntry(-1, inSamples[randomChoice(soundVariants - 1)]);
+    }
+    blendOver();
+    // In 32-bit floats the timer is still below 1.0 after 50 steps and passes it after 51.
+    spawnTimer = spawnTimer + 0.02f;
+    drawSprite(float(cellX(monsterColumn)), float(cellY(monsterRow)), spawnTimer, 77, 76,
+               textureSlots[firstPhotoSlot + monsterPicture]);
+    glDisable(GL_BLEND);
+}
+
+void handleShot()
+{
+    glDisable(GL_BLEND);
+    if (!mousePressed)
+        return;
+    playSampleEntry(-1, shootSample);  // every click sounds, hit or miss
+    mousePressed = 0;                  // one press fires one shot
+    if (hitTest(mouseX(), 480 - mouseY())) {
+        dyingAlpha = 1.0f;
+        spawnTimer = 1.0f;  // the next frame replaces the monster
+        playSampleEntry(-1, dieSamples[randomChoice(soundVariants - 1)]);
+    }
+}
+
+// The band is the 76 rows below the picture, not the picture: the cursor is drawn above the pointer.
+int32_t hitTest(int32_t x, int32_t y)
+{
+    int32_t left = cellX(monsterColumn), bottom = cellY(monsterRow);
+    return x > left && x < left + 77 && y > bottom - 76 && y < bottom;
+}
+
+void drawDyingMonster()
+{
+    if (dyingAlpha == 1.0f) {  // only in the frame of a hit
+        dyingPicture = monsterPicture;
+        dyingColumn = monsterColumn;
+        dyingRow = monsterRow;
+    }
+    if (!(dyingAlpha > 0.0f))
+        return;
+    blendOver();
+    dyingAlpha = dyingAlpha - 0.007f;
+    // Rises 50 pixels over its fade: 0.35 pixels a frame.
+    double y = double(cellY(dyingRow)) - 50.0 * double(dyingAlpha) + 50.0;
+    drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76, textureSlots[firstPhotoSlot + dyingPicture]);
+    glDisable(GL_BLEND);
+}
+
+void interactiveFrame()
+{
+    glClearColor(0, 0, 0, 0);
+    glViewport(0, 0, 640, 480);
+    glEnable(GL_TEXTURE_2D);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 1500);
+    glScalef(1, 1.33f, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+
+    glDisable(GL_BLEND);
+    drawSprite(0, 115, 1.0f, 640, 250, textureSlots[0]);   // the backdrop behind the grid
+    drawSprite(151, 70, 1.0f, 337, 33, textureSlots[1]);   // the strip below it
+
+    updateMonster();
+    handleShot();
+    drawDyingMonster();
+
+    // The cursor, additive, spans 21 pixels left to 22 right of the pointer and 18 to 54 above it.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    drawSprite(float(mouseX() - 21), float(498 - mouseY()), 1.0f, 43, 36, textureSlots[cursorSlot]);
+    glDisable(GL_BLEND);
+}
