@@ -11,20 +11,6 @@
 
 #include <cstdio>
 
-void* optionalLibrary = nullptr;
-
-SfxVersionEntry versionEntry = nullptr;
-SfxInitEntry initEntry = nullptr;
-SfxPlaySampleEntry playSampleEntry = nullptr;
-SfxLoadSampleEntry loadSampleEntry = nullptr;
-SfxLoadSongEntry loadSongEntry = nullptr;
-SfxPlaySongEntry playSongEntry = nullptr;
-
-uint32_t inSamples[soundVariants];
-uint32_t shootSample;
-uint32_t dieSamples[soundVariants];
-uint32_t musicSong;
-
 constexpr int32_t interactiveArenaSize = 15000000;
 constexpr int32_t tileWidth = 77, tileHeight = 76, tileCount = 22;
 constexpr int32_t firstTileSlot = 2;

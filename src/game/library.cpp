@@ -1,9 +1,24 @@
-// The optional library's name table. The names are kept scrambled in the program's data so that the
-// library is not found by looking for its name in the binary; they are descrambled once at start-up.
+// The optional library as the game sees it: its name table, its entries and the sounds it loaded. The
+// names are kept scrambled in the program's data, so that the library is not found by looking for its
+// name in the binary; they are descrambled once at start-up.
 #include "game/game.h"
 #include "game/library.h"
 
 #include <cstring>
+
+void* optionalLibrary = nullptr;
+
+SfxVersionEntry versionEntry = nullptr;
+SfxInitEntry initEntry = nullptr;
+SfxPlaySampleEntry playSampleEntry = nullptr;
+SfxLoadSampleEntry loadSampleEntry = nullptr;
+SfxLoadSongEntry loadSongEntry = nullptr;
+SfxPlaySongEntry playSongEntry = nullptr;
+
+uint32_t inSamples[soundVariants];
+uint32_t shootSample;
+uint32_t dieSamples[soundVariants];
+uint32_t musicSong;
 
 namespace {
 
@@ -31,7 +46,7 @@ constexpr std::array<uint8_t, libraryNameBlockSize> scrambledNames()
 
 }  // namespace
 
-std::array<uint8_t, libraryNameBlockSize> libraryNameBlock = scrambledNames();
+constinit std::array<uint8_t, libraryNameBlockSize> libraryNameBlock = scrambledNames();
 
 // Its own inverse: a second call scrambles the names again, so the shell calls it exactly once.
 void descrambleLibraryNames()

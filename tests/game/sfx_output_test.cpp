@@ -1,0 +1,135 @@
+// What afterglow-sfx.so sends to the sound card, captured with SDL's disk driver, which writes the mixed
+// output (16-bit stereo at 44100 Hz) to a file at the pace of a real device.
+#include "game/game.h"
+#include "game/library.h"
+#include "sound_files.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// One file per process: ctest runs the cases side by side.
+const std::string outputFile = testing::TempDir() + "afterglow-sfx-output-" + std::to_string(getpid()) + ".raw";
+
+void removeOutput()
+{
+    std::remove(outputFile.c_str());
+}
+
+bool openOutput()
+{
+    static bool ready = [] {
+        std::atexit(removeOutput);
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", outputFile.c_str(), 1);
+        descrambleLibraryNames();
+        return probeOptionalLibraryIn(AFTERGLOW_SFX_DIR) != nullptr && initEntry(44100, 64, 1) == 1;
+    }();
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    return ready;
+}
+
+
+long capturedBytes()
+{
+    FILE* file = std::fopen(outputFile.c_str(), "rb");
+    if (!file)
+        return 0;
+    std::fseek(file, 0, SEEK_END);
+    long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
+// The left channel of what was written since the mark (a byte count of capturedBytes).
+std::vector<int16_t> capturedSince(long mark)
+{
+    std::vector<int16_t> left;
+    FILE* file = std::fopen(outputFile.c_str(), "rb");
+    if (!file)
+        return left;
+    std::fseek(file, mark - mark % 4, SEEK_SET);
+    int16_t frame[2];
+    while (std::fread(frame, sizeof frame, 1, file) == 1)
+        left.push_back(frame[0]);
+    std::fclose(file);
+    return left;
+}
+
+size_t firstIndexOf(const std::vector<int16_t>& samples, int16_t value)
+{
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] == value)
+            return i;
+    return samples.size();
+}
+
+TEST(SfxOutput, SamplesSoundAtOnceAndAddUp)
+{
+    ASSERT_TRUE(openOutput());
+    uint32_t low = loadSample(constantWav(3000, 44100));
+    uint32_t high = loadSample(constantWav(4000, 44100));
+    ASSERT_NE(low, 0u);
+    ASSERT_NE(high, 0u);
+    long mark = capturedBytes();
+    ASSERT_GE(playSampleEntry(-1, low), 0);
+    SDL_Delay(200);
+    ASSERT_GE(playSampleEntry(-1, high), 0);
+    SDL_Delay(300);
+    std::vector<int16_t> heard = capturedSince(mark);
+
+    size_t alone = firstIndexOf(heard, 3000), together = firstIndexOf(heard, 7000);
+    EXPECT_LT(alone, 44100 / 10u) << "the first sample is heard within a tenth of a second";
+    EXPECT_LT(together, heard.size()) << "the second sample adds to the first, which goes on playing";
+    EXPECT_GT(together, alone);
+}
+
+TEST(SfxOutput, TheTuneLoopsOnItsOwnAndStaysClearOfClipping)
+{
+    ASSERT_TRUE(openOutput());
+    // A fortissimo organ chord for a quarter of a second, then half a second of silence, again and again.
+    Bytes song = chordMidi({48, 55, 60, 64}, 19, 48, 96);
+    uint32_t tune = loadSongEntry(song.data(), uint32_t(song.size()));
+    ASSERT_NE(tune, 0u) << "no General MIDI soundfont found";
+    long mark = capturedBytes();
+    ASSERT_EQ(playSongEntry(tune), 1);
+    SDL_Delay(2500);
+    std::vector<int16_t> heard = capturedSince(mark);
+    Mix_HaltMusic();
+
+    int peak = 0;
+    for (int16_t s : heard)
+        peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 1000) << "the tune is heard";
+    EXPECT_LT(peak, 16384) << "the tune leaves half the range for the samples";
+
+    // Onsets: 50 ms windows that turn loud after a quiet one. Each pass of the tune brings one.
+    const size_t window = 2205;
+    int onsets = 0;
+    bool wasQuiet = true;
+    for (size_t at = 0; at + window <= heard.size(); at += window) {
+        double energy = 0;
+        for (size_t i = at; i < at + window; ++i)
+            energy += double(heard[i]) * heard[i];
+        double rms = std::sqrt(energy / window);
+        if (wasQuiet && rms > 500)
+            ++onsets;
+        if (rms > 500)
+            wasQuiet = false;
+        else if (rms < 100)
+            wasQuiet = true;
+    }
+    EXPECT_GE(onsets, 3) << "the chord comes back on every pass";
+}
+
+}  // namespace
