@@ -42,7 +42,7 @@ void* probeOptionalLibraryIn(const char* directory)
     float reported = version();
     if (reported != 3.3f) {
         char why[64];
-        std::snprintf(why, sizeof why, "reports version %.9g, not 3.3", double(reported));
+        std::snprintf(why, sizeof why, "reports version %.9g as a 32-bit float, not 3.3", double(reported));
         return refuse(path, why);
     }
     void* entries[5];
