@@ -7,6 +7,14 @@ include(GoogleTest)
 set(AFTERGLOW_SUBSYSTEMS shell clock assets archive render demo game tools)
 set(AFTERGLOW_KINDS unit program fuzz soak)
 
+# ThreadSanitizer cannot see the synchronisation inside the uninstrumented libgomp that FluidSynth loads
+# soundfonts with; its reports from there are suppressed, everything else is reported.
+set(AFTERGLOW_TEST_ENVIRONMENT "")
+if(AFTERGLOW_SANITIZER STREQUAL "thread")
+    list(APPEND AFTERGLOW_TEST_ENVIRONMENT
+        "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp")
+endif()
+
 function(_afterglow_check_labels subsystem kind)
     if(NOT subsystem IN_LIST AFTERGLOW_SUBSYSTEMS)
         message(FATAL_ERROR "unknown test subsystem '${subsystem}'")
@@ -30,7 +38,7 @@ function(afterglow_gtest target)
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
         DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${T_SUBSYSTEM};${T_KIND}" TIMEOUT 300)
+        PROPERTIES LABELS "${T_SUBSYSTEM};${T_KIND}" TIMEOUT 300 ENVIRONMENT "${AFTERGLOW_TEST_ENVIRONMENT}")
 endfunction()
 
 # afterglow_program_test(<name> SUBSYSTEM <s> [KIND program|fuzz|soak] [TIMEOUT n] COMMAND ...)
@@ -46,7 +54,7 @@ function(afterglow_program_test name)
     _afterglow_check_labels(${T_SUBSYSTEM} ${T_KIND})
     add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES LABELS "${T_SUBSYSTEM};${T_KIND}" TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "AFTERGLOW_BUILD=${CMAKE_BINARY_DIR};AFTERGLOW_SOURCE=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy")
+        ENVIRONMENT "AFTERGLOW_BUILD=${CMAKE_BINARY_DIR};AFTERGLOW_SOURCE=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;${AFTERGLOW_TEST_ENVIRONMENT}")
 endfunction()
 
 # afterglow_python_tests(<script> SUBSYSTEM <s> [KIND k] [TIMEOUT n])
