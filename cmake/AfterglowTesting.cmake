@@ -37,8 +37,16 @@ function(afterglow_gtest target)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     gtest_discover_tests(${target}
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS "${T_SUBSYSTEM};${T_KIND}" TIMEOUT 300 ENVIRONMENT "${AFTERGLOW_TEST_ENVIRONMENT}")
+        DISCOVERY_TIMEOUT 60)
+    # gtest_discover_tests flattens list-valued PROPERTIES (the two labels would become a label and a stray
+    # property name), so the properties are set by a script that ctest runs after reading the case list.
+    set(script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+    file(WRITE ${script}
+        "foreach(test IN LISTS ${target}_TESTS)\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES LABELS \"${T_SUBSYSTEM};${T_KIND}\" TIMEOUT 300\n"
+        "        ENVIRONMENT \"${AFTERGLOW_TEST_ENVIRONMENT}\")\n"
+        "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # afterglow_program_test(<name> SUBSYSTEM <s> [KIND program|fuzz|soak] [TIMEOUT n] COMMAND ...)
@@ -53,8 +61,10 @@ function(afterglow_program_test name)
     endif()
     _afterglow_check_labels(${T_SUBSYSTEM} ${T_KIND})
     add_test(NAME ${name} COMMAND ${T_COMMAND} WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+    set(environment AFTERGLOW_BUILD=${CMAKE_BINARY_DIR} AFTERGLOW_SOURCE=${CMAKE_SOURCE_DIR} SDL_AUDIODRIVER=dummy
+        ${AFTERGLOW_TEST_ENVIRONMENT})
     set_tests_properties(${name} PROPERTIES LABELS "${T_SUBSYSTEM};${T_KIND}" TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "AFTERGLOW_BUILD=${CMAKE_BINARY_DIR};AFTERGLOW_SOURCE=${CMAKE_SOURCE_DIR};SDL_AUDIODRIVER=dummy;${AFTERGLOW_TEST_ENVIRONMENT}")
+        ENVIRONMENT "${environment}")
 endfunction()
 
 # afterglow_python_tests(<script> SUBSYSTEM <s> [KIND k] [TIMEOUT n])
