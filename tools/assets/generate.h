@@ -1,0 +1,9 @@
+// Generation of the whole default content into a folder, group by group, with progress.
+#pragma once
+
+#include <string>
+
+#include "content.h"
+
+// Writes every entry into dir (created if missing). False, with the reason printed, on a write failure.
+bool generateContent(const std::string& dir, const ContentOptions& options, bool quiet);

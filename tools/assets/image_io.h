@@ -1,0 +1,18 @@
+// Picture files in and out: JPEG entries (libjpeg-turbo), PNG previews and PNG or JPEG imports (libpng).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct RgbPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;   // width * height * 3, top row first
+};
+
+// Baseline JPEG with 4:4:4 colour at the given quality (1..100); the same input gives the same bytes.
+std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality);
+// A JPEG or PNG file's bytes to RGB (alpha is dropped over black). False with a reason on bad input.
+bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error);
+bool writePng(const std::string& path, const RgbPicture& picture, std::string& error);

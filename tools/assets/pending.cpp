@@ -1,0 +1,10 @@
+#include "content.h"
+#include "importers.h"
+void generateShowPictures(const ContentOptions&, std::vector<ContentEntry>&) {}
+void generateLettering(const ContentOptions&, std::vector<ContentEntry>&) {}
+void generateGamePictures(const ContentOptions&, std::vector<ContentEntry>&) {}
+void generateMeshes(const ContentOptions&, std::vector<ContentEntry>&) {}
+void generateMusic(const ContentOptions&, std::vector<ContentEntry>&) {}
+void generateGameSounds(const ContentOptions&, std::vector<ContentEntry>&) {}
+bool importMesh(const std::string&, const std::string&, const MeshImportOptions&) { return false; }
+bool importPicture(const std::string&, const std::string&, const PictureImportOptions&) { return false; }
