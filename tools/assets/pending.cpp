@@ -1,6 +1,5 @@
 #include "content.h"
 #include "importers.h"
-void generateShowPictures(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateLettering(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateGamePictures(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateMeshes(const ContentOptions&, std::vector<ContentEntry>&) {}
