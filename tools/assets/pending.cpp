@@ -1,7 +1,5 @@
 #include "content.h"
 #include "importers.h"
-void generateLettering(const ContentOptions&, std::vector<ContentEntry>&) {}
-void generateGamePictures(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateMeshes(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateMusic(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateGameSounds(const ContentOptions&, std::vector<ContentEntry>&) {}
