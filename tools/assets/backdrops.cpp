@@ -194,7 +194,7 @@ Canvas facade(uint64_t seed)
             auto sample = [&](float a, float b) { return fbm3(n, a * 8, b * 8, 1.5f, 5); };
             float grain = mix(Colour{sample(u, v), 0, 0}, Colour{sample(u - 1, v), 0, 0}, u).r * (1 - v) +
                           mix(Colour{sample(u, v - 1), 0, 0}, Colour{sample(u - 1, v - 1), 0, 0}, u).r * v;
-            Colour wall = scale(Colour{0.34f, 0.36f, 0.42f}, 0.8f + 0.35f * grain);
+            Colour wall = scale(Colour{0.62f, 0.64f, 0.72f}, 0.8f + 0.35f * grain);
             int cx = x / cellW, cy = y / cellH, lx = x % cellW, ly = y % cellH;
             if (ly < 3)
                 wall = scale(wall, 0.6f);   // the slab between floors
@@ -204,7 +204,7 @@ Canvas facade(uint64_t seed)
                 const Window& w = windows[cy][cx];
                 float wy = float(ly - 7) / float(cellH - 11);
                 if (w.kind == 0) {
-                    c = mix(Colour{0.05f, 0.08f, 0.16f}, Colour{0.18f, 0.25f, 0.4f}, wy * 0.7f + 0.15f * grain);
+                    c = mix(Colour{0.1f, 0.14f, 0.28f}, Colour{0.3f, 0.4f, 0.62f}, wy * 0.7f + 0.15f * grain);
                 } else {
                     Colour warm{1.0f, 0.82f, 0.5f}, cool{0.65f, 0.85f, 1.0f}, amber{1.0f, 0.55f, 0.25f};
                     Colour lamp = w.kind == 1 ? warm : w.kind == 2 ? cool : amber;

@@ -1,6 +1,5 @@
 #include "content.h"
 #include "importers.h"
-void generateMeshes(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateMusic(const ContentOptions&, std::vector<ContentEntry>&) {}
 void generateGameSounds(const ContentOptions&, std::vector<ContentEntry>&) {}
 bool importMesh(const std::string&, const std::string&, const MeshImportOptions&) { return false; }
