@@ -21,11 +21,12 @@ struct ContentOptions {
 void addPictureEntry(std::vector<ContentEntry>& out, const ContentOptions& options, const std::string& name,
                      const Canvas& canvas, int quality);
 
-// The groups of content, each appending its entries.
+// The groups of content, each appending its entries. Groups share no state, so they can run side by side.
 void generateBackdrops(const ContentOptions& options, std::vector<ContentEntry>& out);   // part one
 void generateShowPictures(const ContentOptions& options, std::vector<ContentEntry>& out); // part two
 void generateLettering(const ContentOptions& options, std::vector<ContentEntry>& out);
 void generateGamePictures(const ContentOptions& options, std::vector<ContentEntry>& out);
 void generateMeshes(const ContentOptions& options, std::vector<ContentEntry>& out);
-void generateMusic(const ContentOptions& options, std::vector<ContentEntry>& out);
+void generatePartOneMusic(const ContentOptions& options, std::vector<ContentEntry>& out);
+void generatePartTwoMusic(const ContentOptions& options, std::vector<ContentEntry>& out);
 void generateGameSounds(const ContentOptions& options, std::vector<ContentEntry>& out);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -13,17 +15,23 @@ struct Group {
 };
 
 const Group groups[] = {
-    {"part one pictures", generateBackdrops},   {"part two pictures", generateShowPictures},
-    {"lettering", generateLettering},           {"game pictures", generateGamePictures},
-    {"meshes", generateMeshes},                 {"music", generateMusic},
-    {"game sounds", generateGameSounds},
+    {"part one pictures", generateBackdrops},  {"part two pictures", generateShowPictures},
+    {"lettering", generateLettering},          {"game pictures", generateGamePictures},
+    {"meshes", generateMeshes},                {"part one music", generatePartOneMusic},
+    {"part two music", generatePartTwoMusic},  {"game sounds", generateGameSounds},
 };
+constexpr size_t groupCount = std::size(groups);
 
 bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     return bool(file);
+}
+
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -36,33 +44,41 @@ bool generateContent(const std::string& dir, const ContentOptions& options, bool
         std::fprintf(stderr, "afterglow-assets: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
         return false;
     }
-    // Timing is only reported; nothing that is generated depends on it.
+    // Each group runs on a thread of its own and fills only its own list, so the bytes do not depend on
+    // the order the threads finish in; only the progress lines do. Timing is reported, never used.
     auto start = std::chrono::steady_clock::now();
-    int groupNumber = 0;
-    for (const Group& group : groups) {
-        ++groupNumber;
-        auto groupStart = std::chrono::steady_clock::now();
-        if (!quiet) {
-            std::printf("[%d/%zu] %s ...", groupNumber, std::size(groups), group.title);
-            std::fflush(stdout);
-        }
-        std::vector<ContentEntry> entries;
-        group.make(options, entries);
-        size_t bytes = 0;
-        for (const ContentEntry& entry : entries) {
+    std::vector<ContentEntry> results[groupCount];
+    std::mutex printing;
+    size_t finished = 0;
+    std::vector<std::thread> threads;
+    for (size_t g = 0; g < groupCount; ++g)
+        threads.emplace_back([&, g] {
+            auto groupStart = std::chrono::steady_clock::now();
+            groups[g].make(options, results[g]);
+            size_t bytes = 0;
+            for (const ContentEntry& entry : results[g])
+                bytes += entry.bytes.size();
+            std::lock_guard<std::mutex> lock(printing);
+            ++finished;
+            if (!quiet) {
+                std::printf("[%zu/%zu] %-18s %2zu entries %9zu bytes %6.2f s\n", finished, groupCount, groups[g].title,
+                            results[g].size(), bytes, secondsSince(groupStart));
+                std::fflush(stdout);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    size_t entries = 0;
+    for (const std::vector<ContentEntry>& list : results)
+        for (const ContentEntry& entry : list) {
             std::filesystem::path path = std::filesystem::path(dir) / entry.name;
             if (!writeFile(path, entry.bytes)) {
-                std::fprintf(stderr, "\nafterglow-assets: cannot write %s\n", path.c_str());
+                std::fprintf(stderr, "afterglow-assets: cannot write %s\n", path.c_str());
                 return false;
             }
-            bytes += entry.bytes.size();
+            ++entries;
         }
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - groupStart).count();
-        if (!quiet)
-            std::printf(" %zu entries, %zu bytes, %.2f s\n", entries.size(), bytes, seconds);
-    }
-    double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!quiet)
-        std::printf("done in %.2f s: %s\n", total, dir.c_str());
+        std::printf("%zu entries written to %s in %.2f s\n", entries, dir.c_str(), secondsSince(start));
     return true;
 }

@@ -9,15 +9,21 @@
 
 namespace {
 
-// One library and one face per style for the life of the tool; FreeType keeps no other state of ours.
+// One library and one face per style for the life of the thread; FreeType keeps no other state of ours.
+// Each thread that letters has its own, since FreeType objects may not be shared between threads.
 struct FontCache {
     FT_Library library = nullptr;
     std::map<FontStyle, FT_Face> faces;
+    ~FontCache()
+    {
+        if (library)
+            FT_Done_FreeType(library);
+    }
 };
 
 FontCache& fontCache()
 {
-    static FontCache cache;
+    thread_local FontCache cache;
     return cache;
 }
 
