@@ -167,7 +167,7 @@ std::vector<uint8_t> partOneTrack(uint64_t seed)
     playPhrase(b, g, 24, slow, 12, 0.35f);
     const double s = sampleRate;
     return finish(b, g, seconds, {{0, 1}, {58.0 * s, 1}, {59.0 * s, 0.75f}, {60.0 * s, 0.45f}, {61.0 * s, 0.18f}, {62.0 * s, 0}},
-                  rng, 192);
+                  rng, 160);
 }
 
 std::vector<uint8_t> partTwoTrack(uint64_t seed)
