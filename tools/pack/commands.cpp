@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "demo_check.h"
 #include "encoder.h"
 #include "pack_file.h"
 #include "verify.h"
@@ -206,12 +207,19 @@ int verifyCommand(const Invocation& invocation)
     VerifyReport report;
     verifyLayout(report);
     verifyEntries(report);
+    if (invocation.has("--demo")) {
+        std::vector<std::string> figures;
+        verifyDemoNeeds(report, uint32_t(pack.image.size()), figures);
+        for (const std::string& figure : figures)
+            std::printf("%s: %s\n", path.c_str(), figure.c_str());
+    }
     for (const std::string& problem : report.problems)
         std::printf("%s: %s\n", path.c_str(), problem.c_str());
     if (!report.problems.empty())
         return fail(path + ": " + std::to_string(report.problems.size()) +
                     (report.problems.size() == 1 ? " problem" : " problems"));
-    std::printf("%s: %s, %s, every size and CRC-32 matches\n", path.c_str(),
-                pack.plain ? "plain archive" : "data pack", entryCount(report.entries.size()).c_str());
+    std::printf("%s: %s, %s, every size and CRC-32 matches%s\n", path.c_str(),
+                pack.plain ? "plain archive" : "data pack", entryCount(report.entries.size()).c_str(),
+                invocation.has("--demo") ? "; the demo and the game have all they load" : "");
     return 0;
 }

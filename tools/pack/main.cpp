@@ -48,11 +48,17 @@ static const char extractHelp[] =
     "  -o, --output FILE   write to FILE instead of standard output\n";
 
 static const char verifyHelp[] =
-    "usage: afterglow-pack verify PACK\n"
+    "usage: afterglow-pack verify PACK [--demo]\n"
     "\n"
     "Extracts every entry with the demo's own reader and compares its size and CRC-32 with its header;\n"
     "checks the block headers' CRCs and that the walk reaches the end of the archive. Prints one line per\n"
-    "problem and fails if there is any, else prints a summary.\n";
+    "problem and fails if there is any, else prints a summary.\n"
+    "\n"
+    "  --demo   also check that the pack can run the demo and the game: every entry they load is there and\n"
+    "           fits its buffer, the pictures decode, WORDS.JPG is 512 wide with 25 strips of 54 rows and\n"
+    "           PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load, MUSIC.MP3 plays at least 3100 clock\n"
+    "           units and MUSIC1.MP3 more than 3200, and each mode's start-up fits its arena (23,000,000\n"
+    "           bytes for the demo, 15,000,000 for the game). Prints each figure.\n";
 
 int main(int argc, char** argv)
 {
@@ -61,7 +67,7 @@ int main(int argc, char** argv)
                           {"--plain", nullptr, nullptr}}, buildHelp, buildCommand},
         {"list", 1, 1, {}, listHelp, listCommand},
         {"extract", 2, 2, {{"--output", "-o", "FILE"}}, extractHelp, extractCommand},
-        {"verify", 1, 1, {}, verifyHelp, verifyCommand},
+        {"verify", 1, 1, {{"--demo", nullptr, nullptr}}, verifyHelp, verifyCommand},
     };
     return runCommandLine(toolName, toolHelp, commands, argc, argv);
 }
