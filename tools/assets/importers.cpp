@@ -114,9 +114,9 @@ bool parseObj(const std::string& path, const std::string& text, ObjData& obj)
     return true;
 }
 
-// Where the file has no texture coordinates: a roughly round mesh gets a spherical mapping, anything
-// flatter a planar one across its two largest extents.
-const char* mapTexture(MeshData& mesh)
+// For the faces the file gives no texture coordinates: a roughly round mesh gets a spherical mapping,
+// anything flatter a planar one across its two largest extents.
+const char* mapTexture(MeshData& mesh, const std::vector<bool>& textured)
 {
     Vec3 lo = mesh.vertices[0], hi = mesh.vertices[0];
     for (const Vec3& v : mesh.vertices) {
@@ -128,7 +128,10 @@ const char* mapTexture(MeshData& mesh)
     float largest = std::max({size.x, size.y, size.z}), smallest = std::min({size.x, size.y, size.z});
     bool round = smallest > largest * 0.5f;
     int thin = int(std::min_element(extents, extents + 3) - extents);
-    for (MeshFace& face : mesh.faces) {
+    for (size_t f = 0; f < mesh.faces.size(); ++f) {
+        if (textured[f])
+            continue;
+        MeshFace& face = mesh.faces[f];
         for (MeshCorner& corner : face.corners) {
             Vec3 p = mesh.vertices[size_t(corner.vertexIndex)] - centre;
             if (round) {
@@ -166,10 +169,11 @@ bool importMesh(const std::string& objPath, const std::string& outPath, const Me
         return false;
     MeshData mesh;
     mesh.vertices = obj.positions;
-    bool textured = true;
+    std::vector<bool> textured;
     for (const std::vector<ObjCorner>& face : obj.faces) {
+        bool faceTextured = true;
         for (const ObjCorner& corner : face)
-            textured = textured && corner.texture >= 0;
+            faceTextured = faceTextured && corner.texture >= 0;
         // Polygons are fanned from their first corner, which keeps their winding.
         for (size_t k = 1; k + 1 < face.size(); ++k) {
             const ObjCorner* corners[3] = {&face[0], &face[k], &face[k + 1]};
@@ -180,12 +184,16 @@ bool importMesh(const std::string& objPath, const std::string& outPath, const Me
                 out.corners[c] = {corners[c]->position, uv.u, 1 - uv.v};
             }
             mesh.faces.push_back(out);
+            textured.push_back(faceTextured);
         }
     }
     if (mesh.vertices.size() > size_t(normalCapacity) || mesh.faces.size() > size_t(normalCapacity))
         return refuse(objPath, std::to_string(mesh.vertices.size()) + " vertices and " + std::to_string(mesh.faces.size()) +
                                    " triangles; a mesh may have " + std::to_string(normalCapacity) + " of each");
-    const char* mapping = textured ? "from the file" : mapTexture(mesh);
+    size_t fromFile = size_t(std::count(textured.begin(), textured.end(), true));
+    std::string mapping = fromFile == textured.size() ? "from the file" : mapTexture(mesh, textured);
+    if (fromFile > 0 && fromFile < textured.size())
+        mapping = "from the file, " + mapping + " elsewhere";
     if (options.centre) {
         Vec3 lo = mesh.vertices[0], hi = mesh.vertices[0];
         for (const Vec3& v : mesh.vertices) {
@@ -202,7 +210,7 @@ bool importMesh(const std::string& objPath, const std::string& outPath, const Me
     if (!writeFile(outPath, entry))
         return refuse(outPath, "cannot be written");
     std::printf("%s: %zu vertices, %zu triangles, texture coordinates %s, %zu bytes\n", outPath.c_str(),
-                mesh.vertices.size(), mesh.faces.size(), mapping, entry.size());
+                mesh.vertices.size(), mesh.faces.size(), mapping.c_str(), entry.size());
     return true;
 }
 

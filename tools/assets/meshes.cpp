@@ -129,8 +129,9 @@ MeshData ship()
     MeshData hull = gridSurface(rows, columns, false, [&](int i, int j) {
         float s = float(i) / float(rows - 1);              // 0 nose, 1 tail
         float y = 62 - s * 120;
-        float width = 13 * std::pow(std::sin(std::min(1.0f, s * 1.6f) * pi * 0.5f), 0.8f) * (1 - 0.25f * s);
-        float height = 8.5f * std::pow(std::sin(std::min(1.0f, s * 1.9f) * pi * 0.5f), 0.9f) * (1 - 0.2f * s);
+        // The nose is a small ring rather than a point, so that no face of it has zero area.
+        float width = std::max(0.4f, 13 * std::pow(std::sin(std::min(1.0f, s * 1.6f) * pi * 0.5f), 0.8f) * (1 - 0.25f * s));
+        float height = std::max(0.3f, 8.5f * std::pow(std::sin(std::min(1.0f, s * 1.9f) * pi * 0.5f), 0.9f) * (1 - 0.2f * s));
         float a = 2 * pi * float(j) / float(columns);
         float c = std::cos(a), d = std::sin(a);
         float sx = std::copysign(std::pow(std::fabs(c), 0.7f), c), sz = std::copysign(std::pow(std::fabs(d), 0.8f), d);
@@ -141,7 +142,7 @@ MeshData ship()
 
     MeshData canopy = gridSurface(10, 16, false, [&](int i, int j) {
         float s = float(i) / 9, a = 2 * pi * float(j) / 16;
-        float r = std::sin(s * pi);
+        float r = std::max(0.06f, std::sin(s * pi));
         return Vec3{5.5f * r * std::cos(a), 34 - s * 30, 6 + 5.5f * r * std::sin(a) * (std::sin(a) > 0 ? 1.0f : 0.3f)};
     }, [](int, int) { return Uv{}; });
     chromeCoordinates(canopy, true, {1, 0, 0}, {0, 0, 1});
