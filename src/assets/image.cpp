@@ -13,9 +13,9 @@
 void initJpegDecoder() {}
 
 // The box carries the decoder's code only; standard error gets the entry and the decoder's own words.
-static void reportJpegFailure(const char* name, const JpegStatus& status)
+static void reportJpegFailure(const char* name, uint32_t size, const JpegStatus& status)
 {
-    std::fprintf(stderr, "afterglow: %s: %s\n", name, status.text);
+    std::fprintf(stderr, "afterglow: %s: %s\n", name, size == 0 ? "not in the pack, or empty" : status.text);
     showError("IJL error #", status.code);
 }
 
@@ -25,7 +25,7 @@ void loadImage(const char* name, Image* image)
     int32_t width = 0, height = 0;
     JpegStatus header = readJpegSize(scratchBuffer, size, &width, &height);
     if (header.code != 0) {
-        reportJpegFailure(name, header);
+        reportJpegFailure(name, size, header);
         width = height = 0;
     }
     // The pixels are the one and last allocation, even for a failed header (0 bytes), because the demo
@@ -43,7 +43,7 @@ void loadImage(const char* name, Image* image)
         return;  // a second try could only fail the same way
     JpegStatus body = decodeJpeg(scratchBuffer, size, pixels, width, height);
     if (body.code != 0)
-        reportJpegFailure(name, body);
+        reportJpegFailure(name, size, body);
 }
 
 void showError(const char* text, int32_t code)

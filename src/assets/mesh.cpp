@@ -55,6 +55,8 @@ static std::string checkCount(const char* what, int32_t count)
 
 std::string checkMeshEntry(const uint8_t* bytes, uint32_t size)
 {
+    if (size == 0)
+        return "it is not in the pack, or empty";
     if (size < 8)
         return printed("it is %lld bytes long; a mesh has 8 at least", size);
     int32_t vertexCount = readInt32(bytes);

@@ -25,7 +25,8 @@ static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t 
 {
     AudioStream stream = createAudioStream(bytes, size);
     if (stream == 0) {
-        std::string text = std::string(name) + ": not an MP3 track that can be played; its part is skipped";
+        std::string text = std::string(name) + (size == 0 ? ": not in the pack, or empty" : ": not an MP3 track") +
+                           "; the part it plays under ends at once";
         showMessage("afterglow", text.c_str());
     }
     return stream;

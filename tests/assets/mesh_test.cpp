@@ -78,7 +78,7 @@ TEST(MeshEntryCheck, DamagedEntriesAreRefusedWithTheReason)
         std::vector<uint8_t> bytes;
         const char* reason;  // a part of the expected reason
     } cases[] = {
-        {"empty entry", {}, "0 bytes long"},
+        {"empty or missing entry", {}, "not in the pack, or empty"},
         {"shorter than the two counts", std::vector<uint8_t>(7, 0), "7 bytes long"},
         {"negative vertex count", withInt32At(triangle, 0, -1), "vertex count -1 is negative"},
         {"vertex count over capacity", withInt32At(triangle, 0, normalCapacity + 1), "vertex count 3001 is over"},
