@@ -59,6 +59,7 @@ protected:
         installTestPack({{"MUSIC.MP3", mp3Lookalike(1)}, {"MUSIC1.MP3", mp3Lookalike(2)}});
         initArena(4000000);
         loadPack("data.");
+        removeTestPack();
     }
 
     void SetUp() override
