@@ -49,8 +49,8 @@ def test_wrong_command_lines_are_refused_with_a_reason():
 
 
 def test_a_missing_pack_is_named():
-    out = tempfile.mkdtemp(prefix="afterglow-render-")
-    done = render("--data", os.path.join(out, "nothing"), "--at", "10", "-o", out)
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        done = render("--data", os.path.join(out, "nothing"), "--at", "10", "-o", out)
     assert done.returncode == 1
     assert "nothing" in done.stderr and "no such data pack" in done.stderr, done.stderr
 
@@ -58,7 +58,8 @@ def test_a_missing_pack_is_named():
 def test_stills_are_named_by_the_times_as_written_and_runs_are_identical():
     runs = []
     for _ in range(2):
-        out = tempfile.mkdtemp(prefix="afterglow-render-")
+        work = tempfile.TemporaryDirectory(prefix="afterglow-render-test-")
+        out = work.name
         done = render("--data", demo_pack.cached(), "--at", "1500.5,450,900", "-o", os.path.join(out, "new"))
         assert done.returncode == 0, done.stderr
         files = sorted(os.listdir(os.path.join(out, "new")))
@@ -67,17 +68,18 @@ def test_stills_are_named_by_the_times_as_written_and_runs_are_identical():
         runs.append([open(os.path.join(out, "new", f), "rb").read() for f in files])
         width, height, _ = xvfb.read_png(os.path.join(out, "new", files[0]))
         assert (width, height) == (640, 480)
+        work.cleanup()
     assert runs[0] == runs[1], "two runs of the same frames differ"
 
 
 def test_video_holds_both_parts_with_their_sound():
-    out = tempfile.mkdtemp(prefix="afterglow-render-")
-    video = os.path.join(out, "demo.mp4")
-    done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "160x120", "--video", video)
-    assert done.returncode == 0, done.stderr
-    assert "part 2: frame" in done.stderr, "no progress shown"
-    probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
-                           capture_output=True, text=True, timeout=60, check=True)
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        video = os.path.join(out, "demo.mp4")
+        done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "160x120", "--video", video)
+        assert done.returncode == 0, done.stderr
+        assert "part 2: frame" in done.stderr, "no progress shown"
+        probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
+                               capture_output=True, text=True, timeout=60, check=True)
     info = json.loads(probe.stdout)
     kinds = sorted(s["codec_type"] for s in info["streams"])
     assert kinds == ["audio", "video"], kinds

@@ -17,10 +17,9 @@ DEFAULT_PACK = os.path.join(BUILD, "data")
 SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
 
 
-def folder_with(pack):
-    folder = tempfile.mkdtemp(prefix="afterglow-demo-")
-    os.symlink(os.path.abspath(pack), os.path.join(folder, "data"))
-    return folder
+def folder_with(pack, work):
+    os.symlink(os.path.abspath(pack), os.path.join(work, "data"))
+    return work
 
 
 def swaps(log):
@@ -38,8 +37,9 @@ def start_counted(x, folder):
 
 def test_plays_to_its_end_and_exits_0():
     # The default pack where the build has made it, else the test's own.
-    folder = folder_with(DEFAULT_PACK if os.path.exists(DEFAULT_PACK) else demo_pack.cached())
-    with xvfb.Xvfb() as x:
+    pack = DEFAULT_PACK if os.path.exists(DEFAULT_PACK) else demo_pack.cached()
+    with tempfile.TemporaryDirectory(prefix="afterglow-demo-") as work, xvfb.Xvfb() as x:
+        folder = folder_with(pack, work)
         started = time.monotonic()
         proc, log = start_counted(x, folder)
         x.wait_for_window()
@@ -56,8 +56,8 @@ def test_plays_to_its_end_and_exits_0():
 
 
 def test_escape_during_loading_ends_it_before_the_first_frame():
-    with xvfb.Xvfb() as x:
-        proc, log = start_counted(x, folder_with(demo_pack.cached(slow_pictures=True)))
+    with tempfile.TemporaryDirectory(prefix="afterglow-demo-") as work, xvfb.Xvfb() as x:
+        proc, log = start_counted(x, folder_with(demo_pack.cached(slow_pictures=True), work))
         # The first picture shown is the loading picture; the large pictures load after it.
         deadline = time.monotonic() + 30
         while swaps(log) == 0:

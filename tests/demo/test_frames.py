@@ -16,13 +16,13 @@ RENDER = os.path.join(demo_pack.BUILD, "afterglow-render")
 
 def frames(part, times, size=None):
     """Renders the frames at those clock values; returns {time text: (width, height, rgb)}."""
-    out = tempfile.mkdtemp(prefix="afterglow-frames-")
-    args = [RENDER, "--data", demo_pack.cached(), "--part", str(part), "--at", ",".join(times), "-o", out]
-    if size:
-        args += ["--size", size]
-    done = subprocess.run(args, capture_output=True, text=True, timeout=120)
-    assert done.returncode == 0, f"afterglow-render failed ({done.returncode}):\n{done.stderr}"
-    return {t: xvfb.read_png(os.path.join(out, f"part{part}-{t}.png")) for t in times}
+    with tempfile.TemporaryDirectory(prefix="afterglow-frames-") as out:
+        args = [RENDER, "--data", demo_pack.cached(), "--part", str(part), "--at", ",".join(times), "-o", out]
+        if size:
+            args += ["--size", size]
+        done = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, f"afterglow-render failed ({done.returncode}):\n{done.stderr}"
+        return {t: xvfb.read_png(os.path.join(out, f"part{part}-{t}.png")) for t in times}
 
 
 def brightness(frame):
