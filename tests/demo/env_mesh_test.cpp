@@ -33,7 +33,8 @@ struct TinyMesh {
 
 std::array<float, 3> factorsAt(double t)
 {
-    return {float(1 + 0.21 * std::sin(t / 180 - 2)), float(1 + 0.1 * std::sin(t / 180) + 0.15 * std::cos(t / 200 + 10)),
+    return {float(1 + 0.21 * std::sin(t / 180 - 2)),
+            float(1 + 0.1 * std::sin(t / 180) + 0.15 * std::cos(t / 200 + 10)),
             float(1 + 0.23 * std::sin(t / 175 + 1))};
 }
 

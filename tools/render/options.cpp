@@ -106,8 +106,8 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
             }
         } else if (arg == "--at") {
             if (!parseTimes(value, options.times)) {
-                message = "--at takes different clock values such as 900 or 900,1500.5 (plain decimal numbers), not '" +
-                          std::string(value) + "'";
+                message = "--at takes different clock values such as 900 or 900,1500.5 (plain decimal numbers), "
+                          "not '" + std::string(value) + "'";
                 return ParseResult::error;
             }
         } else if (arg == "--part") {

@@ -75,13 +75,15 @@ struct Progress {
     {
         auto now = std::chrono::steady_clock::now();
         int percent = int(100 * done / total);
-        bool due = terminal ? now - shown > std::chrono::milliseconds(250) : done * 10 / total != (done - 1) * 10 / total;
+        // A terminal gets a line rewritten four times a second, a log one line per tenth of the way.
+        bool due = terminal ? now - shown > std::chrono::milliseconds(250)
+                            : done * 10 / total != (done - 1) * 10 / total;
         if (!due && done != total)
             return;
         shown = now;
         double elapsed = seconds();
-        std::fprintf(stderr, "%s%s: frame %lld of %lld (%3d%%), %.0f frames per second%s", terminal ? "\r" : "", what,
-                     (long long)done, (long long)total, percent, elapsed > 0 ? frames / elapsed : 0.0,
+        std::fprintf(stderr, "%s%s: frame %lld of %lld (%3d%%), %.0f frames per second%s", terminal ? "\r" : "",
+                     what, (long long)done, (long long)total, percent, elapsed > 0 ? frames / elapsed : 0.0,
                      terminal && done != total ? "" : "\n");
     }
 };
