@@ -31,7 +31,10 @@ def swaps(log):
 
 def start_counted(x, folder):
     log = os.path.join(folder, "swaps.log")
-    proc = xvfb.start(PROGRAM, x, folder, LD_PRELOAD=SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log)
+    # In a sanitizer build the preloaded counter comes before the sanitizer's runtime, which it allows
+    # when told to.
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    proc = xvfb.start(PROGRAM, x, folder, LD_PRELOAD=SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log, ASAN_OPTIONS=asan)
     return proc, log
 
 
