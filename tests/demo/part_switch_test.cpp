@@ -2,10 +2,9 @@
 // music lock with the clock's interval lengthened, and no tick can leave a stale position behind.
 #include "demo_fixture.h"
 #include "test_audio.h"
+#include "pack_file.h"
 #include "test_pack.h"
 
-#include "assets/arena.h"
-#include "assets/pack.h"
 #include "clock/music.h"
 
 #include <gtest/gtest.h>
@@ -56,10 +55,7 @@ class PartSwitch : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        installTestPack({{"MUSIC.MP3", mp3Lookalike(1)}, {"MUSIC1.MP3", mp3Lookalike(2)}});
-        initArena(4000000);
-        loadPack("data.");
-        removeTestPack();
+        useTestPack({{"MUSIC.MP3", mp3Lookalike(1)}, {"MUSIC1.MP3", mp3Lookalike(2)}});
     }
 
     void SetUp() override

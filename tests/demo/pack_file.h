@@ -1,4 +1,4 @@
-// Data packs made in the test, with the tools' own archive writer.
+// A data pack file made in the test, for the start-up, which reads its pack from the working directory.
 #pragma once
 
 #include "writer.h"

@@ -1,4 +1,4 @@
-#include "test_pack.h"
+#include "pack_file.h"
 
 #include <gtest/gtest.h>
 
