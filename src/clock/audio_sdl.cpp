@@ -2,6 +2,7 @@
 // libmpg123 decodes from memory as they play. SDL's audio stream converts each stream's own rate and
 // channels to the device's, while the position still counts bytes of the stream's own format.
 #include "clock/audio.h"
+#include "clock/audio_sdl.h"
 
 #include "clock/mp3.h"
 
@@ -94,6 +95,17 @@ static void fillOutput(void*, Uint8* out, int length)
         slot.outputFrames += uint64_t(got / frameBytes);
         updatePosition(slot);
     }
+}
+
+void mixAudioOutput(uint8_t* out, int length)
+{
+    fillOutput(nullptr, out, length);
+}
+
+void audioOutputFormat(int32_t* rate, int32_t* channels)
+{
+    *rate = device != 0 ? deviceSpec.freq : 0;
+    *channels = device != 0 ? deviceSpec.channels : 0;
 }
 
 static bool openDevice(const char** why)

@@ -194,6 +194,41 @@ def other_writer_archive(entries):
     return out
 
 
+def test_sizes_that_headers_claim_cost_no_memory():
+    """Entries of a few bytes whose headers claim a gigabyte each: verify and extract report the short
+    entries without touching memory for what the headers claim."""
+    def header(block_type, flags, body):
+        size = 7 + len(body)
+        fields = struct.pack("<BHH", block_type, flags, size) + body
+        return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
+
+    archive = MARKER + header(0x73, 0, struct.pack("<HI", 0, 0))
+    for k in range(8):
+        name, data = b"BIG%d" % k, b"tiny"
+        body = struct.pack("<IIBIIBBHI", len(data), (1 << 30) - k, 2, 0, 0, 20, 0x30, len(name), 0x20) + name
+        archive += header(0x74, 0x8000, body) + data
+    path = os.path.join(folder(), "claims")
+    with open(path, "wb") as f:
+        f.write(archive)
+    code, out, _, peak = run_measured("verify", path)
+    assert code == 1 and b"BIG0: extracts to 4 bytes" in out, out.decode()
+    assert peak < 200, f"verify took {peak:.0f} MiB"
+    code, out, err, peak = run_measured("extract", path, "BIG7")
+    assert code == 0 and out == b"tiny" and b"yields 4 of the" in err, err.decode()
+    assert peak < 200, f"extract took {peak:.0f} MiB"
+
+
+def run_measured(*args):
+    """Runs the tool; returns its exit code, standard output and error, and its peak resident MiB."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        proc = subprocess.Popen([TOOL, *args], stdout=out, stderr=err)
+        _, status, usage = os.wait4(proc.pid, 0)
+        proc.returncode = os.waitstatus_to_exitcode(status)
+        out.seek(0)
+        err.seek(0)
+        return proc.returncode, out.read(), err.read(), usage.ru_maxrss / 1024
+
+
 def scrambled(archive, seed):
     """The data pack of a plain archive: the seed over the first four bytes, then the keystream."""
     pack = bytearray(struct.pack("<I", seed) + archive[4:])

@@ -8,6 +8,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 
 // A destination larger than this is not reserved for a check: no real entry comes near it, and a damaged
 // header may claim up to 4 GiB.
@@ -74,9 +76,13 @@ bool extractListedEntry(const ArchiveEntry& entry, const char* requestedName, st
 {
     if (entry.unpackedSize > largestChecked)
         return false;
-    bytes.resize(entry.unpackedSize);
-    extracted = extractEntry(requestedName, bytes.data(), entry.unpackedSize);
-    bytes.resize(extracted);
+    // Not zero-filled: a damaged header may claim a gigabyte for an entry that yields a few bytes, and the
+    // pages the reader does not write are never touched.
+    std::unique_ptr<uint8_t[]> destination(new (std::nothrow) uint8_t[entry.unpackedSize]);
+    if (!destination)
+        return false;
+    extracted = extractEntry(requestedName, destination.get(), entry.unpackedSize);
+    bytes.assign(destination.get(), destination.get() + extracted);
     return true;
 }
 
