@@ -196,9 +196,10 @@ def test_mesh_import_refuses_what_the_format_cannot_hold():
         assert not os.path.exists(out), f"{case}: wrote a file"
 
 
-def png(width, height):
-    rows = b"".join(b"\x00" + b"".join(bytes((x * 4 % 256, y * 4 % 256, 128)) for x in range(width))
-                    for y in range(height))
+def png(width, height, rows=None):
+    if rows is None:
+        rows = b"".join(b"\x00" + b"".join(bytes((x * 4 % 256, y * 4 % 256, 128)) for x in range(width))
+                        for y in range(height))
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
@@ -234,7 +235,8 @@ def test_picture_import_converts_and_scales():
     assert jpeg_size(read(again)) == (40, 30)
 
     for case, data, expected in (("text", b"hello", "neither a PNG nor a JPEG"),
-                                 ("cut PNG", png(80, 60)[:60], "not a readable PNG")):
+                                 ("cut PNG", png(80, 60)[:60], "not a readable PNG"),
+                                 ("huge PNG", png(100000, 2, rows=b""), "100000 x 2 is larger than")):
         bad = os.path.join(work, "bad.png")
         write(bad, data)
         result = run(ASSETS, "picture", bad, os.path.join(work, "BAD.JPG"))

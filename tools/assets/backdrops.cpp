@@ -236,10 +236,7 @@ Canvas loadingPicture(uint64_t seed)
     TextStyle title{FontStyle::sansLight, 96, 2};
     Canvas mask = makeCanvas(640, 480);
     drawTextCentred(mask, "afterglow", title, 320, 270);
-    Canvas glow = mask;
-    blurCanvas(glow, 10);
-    addMask(canvas, glow, {1.0f, 0.5f, 0.2f});
-    compositeMask(canvas, mask, {1.0f, 0.95f, 0.88f});
+    addGlowingText(canvas, mask, 10, {1.0f, 0.5f, 0.2f}, {1.0f, 0.95f, 0.88f});
     Canvas small = makeCanvas(640, 480);
     drawTextCentred(small, "loading", TextStyle{FontStyle::sans, 18, 6}, 320, 330);
     compositeMask(canvas, small, {0.75f, 0.7f, 0.8f});

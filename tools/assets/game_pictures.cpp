@@ -61,18 +61,12 @@ Canvas greets(uint64_t seed)
     Canvas mask = makeCanvas(width, height);
     drawTextCentred(mask, "after", TextStyle{FontStyle::sansBold, 34, 0}, 70, 70);
     drawTextCentred(mask, "glow", TextStyle{FontStyle::sansBold, 34, 0}, 70, 106);
-    Canvas glow = mask;
-    blurCanvas(glow, 5);
-    addMask(canvas, glow, {1.0f, 0.2f, 0.6f});
-    compositeMask(canvas, mask, {1.0f, 0.75f, 0.9f});
+    addGlowingText(canvas, mask, 5, {1.0f, 0.2f, 0.6f}, {1.0f, 0.75f, 0.9f});
     Canvas small = makeCanvas(width, height);
     drawTextCentred(small, "monster", TextStyle{FontStyle::condensedBold, 17, 2}, 70, 150);
     drawTextCentred(small, "gallery", TextStyle{FontStyle::condensedBold, 17, 2}, 70, 172);
     drawTextCentred(small, "aim low", TextStyle{FontStyle::sans, 12, 2}, 70, 214);
-    Canvas smallGlow = small;
-    blurCanvas(smallGlow, 3);
-    addMask(canvas, smallGlow, {0.2f, 0.8f, 1.0f});
-    compositeMask(canvas, small, {0.8f, 0.95f, 1.0f});
+    addGlowingText(canvas, small, 3, {0.2f, 0.8f, 1.0f}, {0.8f, 0.95f, 1.0f});
     return canvas;
 }
 
@@ -88,10 +82,7 @@ Canvas instructions()
     while (textWidth(text, style) > 480)
         --style.pixelSize;
     drawTextCentred(mask, text, style, 256, 32 + textAscent(style) * 0.36f);
-    Canvas glow = mask;
-    blurCanvas(glow, 3);
-    addMask(canvas, glow, {1.0f, 0.35f, 0.2f});
-    compositeMask(canvas, mask, {1.0f, 0.9f, 0.75f});
+    addGlowingText(canvas, mask, 3, {1.0f, 0.35f, 0.2f}, {1.0f, 0.9f, 0.75f});
     return canvas;
 }
 

@@ -22,8 +22,19 @@ void onJpegError(j_common_ptr info)
     longjmp(error->jump, 1);
 }
 
-// Pictures from outside are refused above this size, which is far beyond any texture the demo can use.
-constexpr int maxImportSide = 16384;
+// Pictures from outside are refused above these sizes, far beyond any texture the demo can use, before
+// any pixel memory is taken for them.
+constexpr int maxImportSide = 8192;
+constexpr int64_t maxImportPixels = 8192 * 4096;
+
+bool tooLarge(int64_t width, int64_t height, std::string& error)
+{
+    if (width <= maxImportSide && height <= maxImportSide && width * height <= maxImportPixels)
+        return false;
+    error = "picture of " + std::to_string(width) + " x " + std::to_string(height) + " is larger than " +
+            std::to_string(maxImportSide) + " pixels on a side or " + std::to_string(maxImportPixels) + " in all";
+    return true;
+}
 
 bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
 {
@@ -39,8 +50,7 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (int(info.image_width) > maxImportSide || int(info.image_height) > maxImportSide) {
-        error = "picture is larger than " + std::to_string(maxImportSide) + " pixels on a side";
+    if (tooLarge(info.image_width, info.image_height, error)) {
         jpeg_destroy_decompress(&info);
         return false;
     }
@@ -67,8 +77,7 @@ bool decodePng(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::stri
         error = std::string("not a readable PNG: ") + image.message;
         return false;
     }
-    if (int(image.width) > maxImportSide || int(image.height) > maxImportSide) {
-        error = "picture is larger than " + std::to_string(maxImportSide) + " pixels on a side";
+    if (tooLarge(image.width, image.height, error)) {
         png_image_free(&image);
         return false;
     }

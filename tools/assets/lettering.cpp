@@ -157,3 +157,11 @@ void addMask(Canvas& dst, const Canvas& mask, Colour colour)
     for (size_t i = 0; i < dst.pixels.size(); ++i)
         dst.pixels[i] = add(dst.pixels[i], scale(colour, mask.pixels[i].r));
 }
+
+void addGlowingText(Canvas& dst, const Canvas& mask, int glowRadius, Colour glow, Colour letters)
+{
+    Canvas halo = mask;
+    blurCanvas(halo, glowRadius);
+    addMask(dst, halo, glow);
+    compositeMask(dst, mask, letters);
+}

@@ -26,3 +26,6 @@ bool drawTextCentred(Canvas& mask, const std::string& text, const TextStyle& sty
 // dst = dst * (1 - a) + colour * a, with a the mask's coverage times opacity.
 void compositeMask(Canvas& dst, const Canvas& mask, Colour colour, float opacity = 1);
 void addMask(Canvas& dst, const Canvas& mask, Colour colour);   // additive
+// Lettering with a halo: the mask blurred by glowRadius is added in the glow colour, then the letters
+// themselves are laid over it.
+void addGlowingText(Canvas& dst, const Canvas& mask, int glowRadius, Colour glow, Colour letters);

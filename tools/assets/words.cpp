@@ -46,11 +46,8 @@ void generateLettering(const ContentOptions& options, std::vector<ContentEntry>&
         // descenders sit alike.
         float baseline = std::round(stripHeight * 0.5f + textAscent(strip.style) * 0.36f);
         drawTextCentred(mask, strip.text, strip.style, stripWidth * 0.5f, baseline);
-        Canvas glow = mask;
-        blurCanvas(glow, 3);
         Canvas letters = makeCanvas(stripWidth, stripHeight);
-        addMask(letters, glow, scale(strip.glow, 0.55f));
-        compositeMask(letters, mask, {1.0f, 0.98f, 0.94f});
+        addGlowingText(letters, mask, 3, scale(strip.glow, 0.55f), {1.0f, 0.98f, 0.94f});
         for (int y = 0; y < stripHeight; ++y)
             for (int x = 0; x < stripWidth; ++x)
                 at(sheet, x, k * stripHeight + y) = at(letters, x, y);
