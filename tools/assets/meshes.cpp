@@ -190,19 +190,13 @@ MeshData city(uint64_t seed)
     const float deck = 70, deckThickness = 7;
     // Facade coordinates: one texture tile is 32 units wide and 32 high (8 windows by 16 floors).
     const Uv roof{3.0f / 512, 5.0f / 512};
-    MeshData platform = gridSurface(4, 40, false, [&](int i, int j) {
+    // The deck is the flat top of an upturned cone of lit floors, so the city reads as a floating island
+    // from below as well as from above.
+    const float rings[6][2] = {{0.999f, 0}, {1, 0}, {1, -deckThickness}, {0.72f, -18}, {0.4f, -30}, {0.08f, -38}};
+    MeshData platform = gridSurface(6, 40, false, [&](int i, int j) {
         float a = 2 * pi * float(j) / 40;
-        float r = i == 0 || i == 3 ? deck * 0.999f : deck;
-        float y = i < 2 ? 0.0f : -deckThickness;
-        return Vec3{r * std::cos(a), y, r * std::sin(a)};
-    }, [&](int, int) { return roof; });
-    // The deck's rim and underside carry the lit windows too, so the city reads from below as well.
-    for (MeshFace& face : platform.faces)
-        for (MeshCorner& corner : face.corners) {
-            Vec3 p = platform.vertices[corner.vertexIndex];
-            if (p.y < -1)
-                corner.u = p.x / 40, corner.v = p.z / 40;
-        }
+        return Vec3{deck * rings[i][0] * std::cos(a), rings[i][1], deck * rings[i][0] * std::sin(a)};
+    }, [&](int i, int j) { return i == 0 ? roof : Uv{float(j) / 40 * 12, -rings[i][1] / 16}; });
     appendMesh(city, platform);
     auto box = [&](float x0, float z0, float x1, float z1, float y0, float y1) {
         MeshData b;
