@@ -47,4 +47,6 @@ int32_t packTell();
 
 uint32_t readPacked(uint8_t* buffer, uint32_t count);  // the current entry's packed bytes
 void extractStored();                                  // a stored entry, into destination
-void decompressEntry(uint8_t* window);                 // a compressed entry, into destination while entryFound
+// A compressed entry, into destination while entryFound. False when the stream is damaged (cut short, or
+// running past the entry's size) or continues a solid stream that is not there; the entry then yields 0.
+bool decompressEntry(uint8_t* window);

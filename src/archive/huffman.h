@@ -1,0 +1,36 @@
+// The decoder's Huffman tables: canonical codes of up to 15 bits, built from a list of code lengths.
+#pragma once
+
+#include "archive/codec_format.h"
+
+#include <cstdint>
+
+constexpr uint32_t lookupBits = 10;
+
+struct HuffmanTable {
+    uint32_t symbolCount;
+    uint32_t limits[16];      // limits[L]: left-justified 16-bit bound (exclusive) of the codes of length <= L
+    uint32_t firstIndex[16];  // index in symbols of the first symbol of length L
+    uint16_t symbols[mainSymbolCount];
+    // The codes of up to lookupBits bits, indexed by the next lookupBits bits: symbol | length << 16; 0 for
+    // a longer code, which decodeSymbol then finds.
+    uint32_t lookup[1u << lookupBits];
+};
+
+// Lengths of 0 mark absent symbols. Places in symbols that no code reaches hold 0.
+void buildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t symbolCount);
+
+// Decodes from the next 16 bits of input (most significant first) by bisection over the limits; sets length
+// to the number of bits the code takes. A code outside the table decodes as symbols[0].
+uint32_t decodeSymbol(const HuffmanTable& table, uint32_t bits, uint32_t& length);
+
+// The same result through the lookup on the first bits.
+inline uint32_t decodeSymbolFast(const HuffmanTable& table, uint32_t bits, uint32_t& length)
+{
+    uint32_t entry = table.lookup[bits >> (16 - lookupBits)];
+    if (entry != 0) {
+        length = entry >> 16;
+        return entry & 0xFFFF;
+    }
+    return decodeSymbol(table, bits, length);
+}

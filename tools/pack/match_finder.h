@@ -1,0 +1,45 @@
+// Finds earlier occurrences of the bytes at each position of a buffer, within the decoder's window: a
+// binary tree of the window's positions sorted by the bytes that follow them, entered through a hash of
+// their first three bytes.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct Match {
+    uint32_t length;
+    uint32_t distance;
+};
+
+struct MatchFinder {
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    uint32_t searchDepth = 48;
+    uint32_t niceLength = 128;   // a match this long ends the search; it is then extended on its own
+    std::vector<uint32_t> heads; // hash of three bytes -> latest position + 1 (0: none)
+    std::vector<uint32_t> tree;  // two children per window slot, positions + 1
+    std::vector<uint32_t> pairs; // two bytes -> latest position + 1
+};
+
+constexpr uint32_t maxMatchesPerPosition = 16;
+
+void initMatchFinder(MatchFinder& finder, const uint8_t* data, uint32_t size);
+
+// Every position is entered once, in order. Fills matches of at least 3 bytes, each longer and farther
+// than the one before, the last one the longest (at most longestMatch); returns their count.
+uint32_t findMatches(MatchFinder& finder, uint32_t position, Match* matches);
+
+// The nearest earlier position within 256 bytes that starts with the same two bytes, as a distance; 0 when
+// there is none. Call before findMatches for the same position.
+uint32_t nearestPairDistance(const MatchFinder& finder, uint32_t position);
+
+// Bytes that agree at position and distance back, up to limit.
+inline uint32_t matchLength(const uint8_t* data, uint32_t position, uint32_t distance, uint32_t limit)
+{
+    const uint8_t* a = data + position;
+    const uint8_t* b = a - distance;
+    uint32_t n = 0;
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
