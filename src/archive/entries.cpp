@@ -157,6 +157,15 @@ static void refuseOversized(uint32_t capacity)
     showMessage("afterglow", text);
 }
 
+static void refuseDamaged()
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "the entry '%s' is damaged: its compressed data does not decode to its %u bytes; it is not extracted",
+                  entryName, fileHeader.unpackedSize);
+    showMessage("afterglow", text);
+}
+
 static void scanForEntry(uint8_t* target, uint32_t* size, const char* name, uint32_t capacity)
 {
     readPosition = 0;
@@ -191,8 +200,8 @@ static void scanForEntry(uint8_t* target, uint32_t* size, const char* name, uint
             if (fileHeader.method == '0') {
                 if (entryFound)
                     extractStored();
-            } else {
-                decompressEntry(unpackWindow);
+            } else if (!decompressEntry(unpackWindow) && entryFound) {
+                refuseDamaged();
             }
         }
         packSeek(nextBlockPosition, 0);
