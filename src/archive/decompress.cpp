@@ -17,8 +17,9 @@ constexpr uint32_t tablesRefillAt = 8167;     // at the start of a table descrip
 constexpr uint32_t lengthRefillAt = 8187;     // before each code of a table description
 constexpr uint32_t flushMargin = 270;         // more than the longest match
 
-// The refill points keep every read inside the buffer; the padding lets a peek load four whole bytes.
-static uint8_t inputBuffer[inputBufferSize + 8];
+// The refill points keep every read inside the buffer; the padding lets the decoding loop load eight
+// whole bytes at a time.
+static uint8_t inputBuffer[inputBufferSize + 16];
 static uint32_t inputPos, inputBit, inputEnd;
 // Bytes of the buffer that hold this entry's data; reading past them means the stream is cut short.
 static uint32_t inputValid;
@@ -217,27 +218,47 @@ static void resetDecoder(uint8_t* window, bool continues)
     windowPos = 0;
 }
 
-// Copies length bytes from distance back, byte by byte as the format defines it, so a distance shorter than
-// the length repeats the bytes just written; whole blocks where the ranges allow.
+static inline void copy8(uint8_t* to, const uint8_t* from)
+{
+    uint64_t word;
+    std::memcpy(&word, from, 8);
+    std::memcpy(to, &word, 8);
+}
+
+// Copies length bytes from distance back, byte by byte as the format defines it, so that a distance shorter
+// than the length repeats the bytes just written. Where neither range wraps, whole words are moved whose
+// source bytes are final already; nothing is written past the match, since the window's next bytes may
+// still be read from at the distance of its whole size.
 static inline void copyMatch(uint8_t* window, uint32_t& position, uint32_t length, uint32_t distance)
 {
     uint32_t source = (position - distance) & windowMask;
-    if (position + length <= windowSize && source + length <= windowSize) {
+    if (source < position && position + length <= windowSize) {
         uint8_t* to = window + position;
         const uint8_t* from = window + source;
-        if (source >= position || position - source >= length) {
-            std::memmove(to, from, length);
-        } else if (distance == 1) {
-            std::memset(to, *from, length);
-        } else {
-            // Each block reads only bytes already written: at most distance bytes behind the writing.
-            for (uint32_t done = 0; done < length;) {
-                uint32_t n = length - done < distance ? length - done : distance;
-                std::memcpy(to + done, from + done, n);
-                done += n;
-            }
-        }
         position = (position + length) & windowMask;
+        if (length < 8) {
+            for (uint32_t i = 0; i < length; ++i)
+                to[i] = from[i];
+            return;
+        }
+        if (distance == 1) {
+            std::memset(to, *from, length);
+            return;
+        }
+        // A short distance repeats a pattern: after its first 16 bytes, every word can be read from a
+        // multiple of the distance of at least 8 back.
+        uint32_t step = distance;
+        uint32_t i = 0;
+        if (distance < 8) {
+            step = distance * ((8 + distance - 1) / distance);
+            for (; i < 16 && i < length; ++i)
+                to[i] = from[i];
+            from = to - step;
+        }
+        for (; i + 8 <= length; i += 8)
+            copy8(to + i, from + i);
+        if (i < length)
+            copy8(to + length - 8, from + length - 8);
         return;
     }
     for (; length > 0; --length) {
@@ -246,78 +267,152 @@ static inline void copyMatch(uint8_t* window, uint32_t& position, uint32_t lengt
     }
 }
 
+static inline uint64_t load64(const uint8_t* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return __builtin_bswap64(word);
+}
+
+// The loop keeps its input in a 64-bit register that it tops up once per symbol, and the window position
+// and the count in locals, since every store into the window could alias the globals. The globals are
+// brought up to date around everything that reads them: refills, flushes and table descriptions.
 static void decodeBody(uint8_t* window)
 {
-    while (remainingOutput >= 0) {
-        windowPos &= windowMask;
-        if (inputPos > symbolRefillAt)
-            refillInput(false);
-        if (inputPos >= inputValid) {
-            streamDamaged = true;
-            return;
-        }
-        uint32_t gap = (flushedPos - windowPos) & windowMask;
-        if (gap < flushMargin && gap != 0)
-            flushWindow(window);
+    const uint8_t* next;     // the next byte to enter bits
+    uint64_t bits = 0;       // input, most significant bit first
+    uint32_t count = 0;      // bits in bits that are input
+    uint32_t limit;          // input bit position at which the loop must refill or stop
+    uint32_t at = windowPos, flushed = flushedPos;
+    int32_t remaining = remainingOutput;
+    uint32_t channel = currentChannel, channels = channelCount;
+    AudioState predictor = audio;
 
+    auto refill = [&] {
+        bits |= load64(next) >> count;
+        next += (63 - count) >> 3;
+        count |= 56;
+    };
+    auto consume = [&](uint32_t n) {
+        bits <<= n;
+        count -= n;
+    };
+    auto position = [&] { return uint32_t(next - inputBuffer) * 8 - count; };
+    auto save = [&] {
+        uint32_t p = position();
+        inputPos = p >> 3;
+        inputBit = p & 7;
+        windowPos = at;
+        flushedPos = flushed;
+        remainingOutput = remaining;
+        currentChannel = channel;
+        audio = predictor;
+    };
+    auto restore = [&] {
+        next = inputBuffer + inputPos;
+        bits = 0;
+        count = 0;
+        refill();
+        consume(inputBit);
+        limit = 8 * (inputValid < symbolRefillAt + 1 ? inputValid : symbolRefillAt + 1);
+        at = windowPos;
+        flushed = flushedPos;
+        remaining = remainingOutput;
+        channel = currentChannel;
+        channels = channelCount;
+    };
+    auto extra = [&](uint32_t width) {
+        uint32_t value = uint32_t(bits >> 32 >> (32 - width));
+        consume(width);
+        return value;
+    };
+    auto decode = [&](const HuffmanTable& table) {
         uint32_t length;
+        uint32_t symbol = decodeSymbolFast(table, uint32_t(bits >> 48), length);
+        consume(length);
+        return symbol;
+    };
+    restore();
+
+    while (remaining >= 0) {
+        at &= windowMask;
+        if (position() >= limit) {
+            save();
+            if (inputPos > symbolRefillAt)
+                refillInput(false);
+            restore();
+            if (inputPos >= inputValid) {
+                streamDamaged = true;
+                break;
+            }
+        }
+        uint32_t gap = (flushed - at) & windowMask;
+        if (gap < flushMargin && gap != 0) {
+            save();
+            flushWindow(window);
+            restore();
+        }
+        // Enough for the longest symbol: 15 + 5 + 15 + 16 bits.
+        refill();
+
         if (audioMode) {
-            uint32_t s = decodeSymbolFast(audioTables[currentChannel], peekBits(), length);
-            skipBits(length);
+            uint32_t s = decode(audioTables[channel]);
             if (s == audioNewTablesSymbol) {
+                save();
                 readTables();
+                restore();
                 if (streamDamaged)
-                    return;
+                    break;
                 continue;
             }
-            window[windowPos++] = predictAudioByte(audio, currentChannel, uint8_t(s));
-            if (++currentChannel == channelCount)
-                currentChannel = 0;
-            remainingOutput -= 1;
+            window[at++] = predictAudioByte(predictor, channel, uint8_t(s));
+            if (++channel == channels)
+                channel = 0;
+            remaining -= 1;
             continue;
         }
 
-        uint32_t s = decodeSymbolFast(mainTable, peekBits(), length);
-        skipBits(length);
+        uint32_t s = decode(mainTable);
         if (s < 256) {
-            window[windowPos++] = uint8_t(s);
-            remainingOutput -= 1;
+            window[at++] = uint8_t(s);
+            remaining -= 1;
             continue;
         }
         uint32_t matchLength, distance;
         if (s >= firstLongSymbol) {
             uint32_t slot = s - firstLongSymbol;
-            matchLength = lengthBase[slot] + 3 + readExtraBits(lengthExtraBits[slot]);
-            uint32_t d = decodeSymbolFast(distanceTable, peekBits(), length);
-            skipBits(length);
-            distance = distanceBase[d] + 1 + readExtraBits(distanceExtraBits[d]);
+            matchLength = lengthBase[slot] + 3 + extra(lengthExtraBits[slot]);
+            uint32_t d = decode(distanceTable);
+            distance = distanceBase[d] + 1 + extra(distanceExtraBits[d]);
             matchLength += (distance >= longDistance2) + (distance >= longDistance1);
         } else if (s == newTablesSymbol) {
+            save();
             readTables();
+            restore();
             if (streamDamaged)
-                return;
+                break;
             continue;
         } else if (s == repeatLastSymbol) {
             matchLength = lastLength;
             distance = lastDistance;
         } else if (s < firstShortSymbol) {
             distance = recentDistances[(recentIndex - (s - repeatLastSymbol)) & 3];
-            uint32_t slot = decodeSymbolFast(repeatTable, peekBits(), length);
-            skipBits(length);
-            matchLength = lengthBase[slot] + 2 + readExtraBits(lengthExtraBits[slot]);
+            uint32_t slot = decode(repeatTable);
+            matchLength = lengthBase[slot] + 2 + extra(lengthExtraBits[slot]);
             matchLength += (distance >= repeatDistance0) + (distance >= longDistance1) + (distance >= longDistance2);
         } else {
             uint32_t slot = s - firstShortSymbol;
-            distance = shortDistanceBase[slot] + 1 + readExtraBits(shortDistanceExtraBits[slot]);
+            distance = shortDistanceBase[slot] + 1 + extra(shortDistanceExtraBits[slot]);
             matchLength = 2;
         }
         recentDistances[recentIndex & 3] = distance;
         recentIndex += 1;
         lastDistance = distance;
         lastLength = matchLength;
-        remainingOutput -= int32_t(matchLength);
-        copyMatch(window, windowPos, matchLength, distance);
+        remaining -= int32_t(matchLength);
+        copyMatch(window, at, matchLength, distance);
     }
+    save();
 }
 
 // A continuing entry needs the state of the entry before it in the same walk over the same solid archive.

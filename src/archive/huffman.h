@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-constexpr uint32_t lookupBits = 10;
+constexpr uint32_t lookupBits = 12;
 
 struct HuffmanTable {
     uint32_t symbolCount;

@@ -48,10 +48,11 @@ def test_both_forms_list_extract_and_verify_byte_for_byte():
         for line, path in zip(listing, INPUTS):
             data = read(path)
             fields = line.split()
-            assert fields == [os.path.basename(path), "stored", str(len(data)), str(len(data)),
-                              f"{zlib.crc32(data):08x}"], line
+            assert fields[0] == os.path.basename(path) and fields[3:] == [str(len(data)), f"{zlib.crc32(data):08x}"], line
+            assert fields[1] == "compressed" and int(fields[2]) < len(data), line
         total = sum(len(read(p)) for p in INPUTS)
-        assert listing[-1].split() == [str(len(INPUTS)), "entries", str(total), str(total)], listing[-1]
+        totals = listing[-1].split()
+        assert totals[:2] + totals[3:] == [str(len(INPUTS)), "entries", str(total)], listing[-1]
 
         for path in INPUTS:
             name = os.path.basename(path)

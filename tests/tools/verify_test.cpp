@@ -28,10 +28,10 @@ std::vector<std::string> problemsOf(Bytes& image)
     return report.problems;
 }
 
-// ONE.TXT: header at 20, name at 52, data at 59..158; TWO.BIN: header at 159, data at 198..247.
+// Stored, so that the offsets are plain. ONE.TXT: header at 20, name at 52, data at 59..158; TWO.BIN: header at 159, data at 198..247.
 Bytes twoEntries()
 {
-    return writeArchive({{"ONE.TXT", Bytes(100, 'o')}, {"TWO.BIN", Bytes(50, 't')}}, {});
+    return writeArchive({{"ONE.TXT", Bytes(100, 'o')}, {"TWO.BIN", Bytes(50, 't')}}, {.store = true});
 }
 
 TEST(Verify, FindsAndNamesEachDamage)

@@ -1,0 +1,311 @@
+// The compressor, through the system's own reader: every entry comes back byte for byte, plain and solid,
+// in LZ mode and in multimedia mode; and the length-limited codes it builds.
+#include "encoder.h"
+#include "huffman_code.h"
+#include "writer.h"
+
+#include "archive/archive.h"
+#include "assets/pack.h"
+
+#include "media_fixtures.h"
+#include "test_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<uint8_t> window(unpackWindowSize);
+
+Bytes fileBytes(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// Licence texts that every Debian system has.
+Bytes text()
+{
+    Bytes all;
+    for (const char* name : {"GPL-3", "LGPL-2.1", "Apache-2.0", "Artistic"}) {
+        Bytes one = fileBytes((std::string("/usr/share/common-licenses/") + name).c_str());
+        all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+}
+
+Bytes randomBytes(size_t size, uint32_t seed)
+{
+    std::mt19937 random(seed);
+    Bytes out(size);
+    for (uint8_t& b : out)
+        b = uint8_t(random());
+    return out;
+}
+
+void put16(Bytes& out, uint32_t v)
+{
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+}
+
+void put32(Bytes& out, uint32_t v)
+{
+    put16(out, v & 0xFFFF);
+    put16(out, v >> 16);
+}
+
+// A PCM WAV of a few tones with a little noise, 8-bit unsigned or 16-bit signed samples.
+Bytes wav(uint32_t bits, uint32_t channels, uint32_t frames)
+{
+    const uint32_t rate = 22050, sampleBytes = bits / 8;
+    Bytes out = {'R', 'I', 'F', 'F'};
+    put32(out, 36 + frames * channels * sampleBytes);
+    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, channels);
+    put32(out, rate);
+    put32(out, rate * channels * sampleBytes);
+    put16(out, channels * sampleBytes);
+    put16(out, bits);
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put32(out, frames * channels * sampleBytes);
+    std::mt19937 random(bits * 10 + channels);
+    for (uint32_t i = 0; i < frames; ++i)
+        for (uint32_t c = 0; c < channels; ++c) {
+            double t = double(i) / rate;
+            double v = 0.5 * std::sin(2 * M_PI * (220.0 + 110.0 * c) * t) + 0.2 * std::sin(2 * M_PI * 1375.0 * t) +
+                       0.02 * (double(random() % 2001) / 1000.0 - 1.0);
+            if (bits == 8) {
+                out.push_back(uint8_t(std::lround(128 + 100 * v)));
+            } else {
+                put16(out, uint16_t(int16_t(std::lround(20000 * v))));
+            }
+        }
+    return out;
+}
+
+// Over 1 MiB: text with repeats from near and far, and random runs that only the far repeats match.
+Bytes beyondTheWindow()
+{
+    Bytes licences = text();
+    Bytes noise = randomBytes(300000, 11);
+    Bytes out = noise;
+    while (out.size() < 1700000) {
+        out.insert(out.end(), licences.begin(), licences.begin() + std::min<size_t>(licences.size(), 90000));
+        out.insert(out.end(), noise.begin() + out.size() % 1000, noise.begin() + out.size() % 1000 + 70000);
+    }
+    return out;
+}
+
+struct Entry {
+    std::string name;
+    Bytes content;
+};
+
+struct Packed {
+    Bytes image;
+    std::vector<EncodedEntry> encoded;
+};
+
+Packed pack(const std::vector<Entry>& entries, EncodeOptions options)
+{
+    std::vector<PackEntry> packEntries;
+    std::vector<Bytes> contents;
+    for (const Entry& e : entries) {
+        packEntries.push_back({e.name, e.content});
+        contents.push_back(e.content);
+    }
+    return {writeArchive(packEntries, options), encodeEntries(contents, options)};
+}
+
+Bytes extract(Bytes& image, const std::string& name, uint32_t capacity)
+{
+    attachPackImage(image.data(), uint32_t(image.size()), window.data());
+    resetTestShell();
+    Bytes out(capacity);
+    out.resize(extractEntry(name.c_str(), out.data(), capacity));
+    return out;
+}
+
+bool multimediaMode(const EncodedEntry& e)
+{
+    return e.compressed && !e.packed.empty() && (e.packed[0] & 0x80);
+}
+
+struct RoundTrip {
+    const char* what;
+    Bytes content;
+    bool compresses;   // ends up compressed, and smaller
+    bool multimedia;   // coded in multimedia mode
+};
+
+std::vector<RoundTrip> roundTrips()
+{
+    std::vector<uint8_t> rgb = makeRgb(320, 240, [](int x, int y) {
+        return uint32_t((x * 3) ^ (y * 5)) << 16 | uint32_t(x + y) << 8 | uint32_t(x * y);
+    });
+    return {
+        {"empty", {}, false, false},
+        {"one byte", {'x'}, false, false},
+        {"a run", Bytes(100000, 'a'), true, false},
+        {"runs of two bytes", [] { Bytes b; for (int i = 0; i < 5000; ++i) b.insert(b.end(), 7, uint8_t(i)); return b; }(), true, false},
+        {"text", text(), true, false},
+        {"random bytes", randomBytes(50000, 1), false, false},
+        {"a JPEG", encodeJpeg(rgb, 320, 240), true, false},
+        {"an MP3", encodeMp3(44100, 2, 2.0), true, false},
+        {"over 1 MiB", beyondTheWindow(), true, false},
+        {"8-bit PCM, 1 channel", wav(8, 1, 30000), true, true},
+        {"8-bit PCM, 2 channels", wav(8, 2, 15000), true, true},
+        {"8-bit PCM, 3 channels", wav(8, 3, 10000), true, true},
+        {"8-bit PCM, 4 channels", wav(8, 4, 8000), true, true},
+        {"16-bit PCM, 1 channel", wav(16, 1, 20000), true, true},
+        {"16-bit PCM, 2 channels", wav(16, 2, 15000), true, true},
+    };
+}
+
+TEST(Encoder, EveryEntryRoundTripsThroughTheReader)
+{
+    for (const RoundTrip& c : roundTrips()) {
+        Packed p = pack({{"ENTRY", c.content}}, {});
+        ASSERT_EQ(p.encoded.size(), 1u);
+        const EncodedEntry& e = p.encoded[0];
+        EXPECT_EQ(e.compressed, c.compresses) << c.what;
+        if (e.compressed) {
+            EXPECT_LT(e.packed.size(), c.content.size()) << c.what;
+        }
+        EXPECT_EQ(multimediaMode(e), c.multimedia) << c.what;
+        EXPECT_FALSE(e.continuesSolid) << c.what;
+        Bytes got = extract(p.image, "ENTRY", uint32_t(c.content.size()) + 1);
+        EXPECT_TRUE(got == c.content) << c.what << ": got " << got.size() << " bytes of " << c.content.size();
+        EXPECT_TRUE(testShell.messages.empty()) << c.what;
+    }
+}
+
+TEST(Encoder, MultimediaModeBeatsLzModeOnPcm)
+{
+    for (const Bytes& pcm : {wav(8, 2, 20000), wav(16, 2, 20000)}) {
+        Bytes disguised = pcm;
+        disguised[0] = 'X';  // no longer a WAV, so LZ mode only
+        size_t multimedia = encodeEntries({pcm}, {})[0].packed.size();
+        size_t lz = encodeEntries({disguised}, {})[0].packed.size();
+        EXPECT_LT(multimedia * 10, lz * 9) << "multimedia " << multimedia << ", LZ " << lz;
+    }
+}
+
+// A solid stream with stored entries in it, read out of order: every compressed entry after the first
+// continues the one before, stored ones take no part.
+TEST(Encoder, SolidStreamsRoundTripInAnyOrder)
+{
+    Bytes licences = text();
+    Bytes half(licences.begin(), licences.begin() + licences.size() / 2);
+    std::vector<Entry> entries = {
+        {"A.TXT", half},
+        {"NOISE.BIN", randomBytes(20000, 5)},
+        {"SOUND.WAV", wav(16, 2, 10000)},
+        {"B.TXT", licences},
+        {"EMPTY", {}},
+        {"C.BIN", Bytes(3000, 'c')},
+    };
+    Packed p = pack(entries, {false, true});
+    ASSERT_FALSE(p.image.empty());
+    EXPECT_EQ(p.image[10], 0x08) << "main header flags";
+    std::vector<bool> expectCompressed = {true, false, true, true, false, true};
+    bool first = true;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        EXPECT_EQ(p.encoded[i].compressed, expectCompressed[i]) << entries[i].name;
+        EXPECT_EQ(p.encoded[i].continuesSolid, expectCompressed[i] && !first) << entries[i].name;
+        first = first && !expectCompressed[i];
+    }
+    EXPECT_TRUE(multimediaMode(p.encoded[2]));
+    // B.TXT repeats A.TXT, which the solid stream still holds in its window.
+    EXPECT_LT(p.encoded[3].packed.size() * 3, encodeEntries({licences}, {})[0].packed.size() * 2);
+
+    for (size_t i : {3, 0, 5, 2, 1, 4}) {
+        Bytes got = extract(p.image, entries[i].name, uint32_t(entries[i].content.size()) + 1);
+        EXPECT_TRUE(got == entries[i].content) << entries[i].name << ": got " << got.size() << " bytes";
+    }
+}
+
+TEST(Encoder, StoreForcesStoredEntries)
+{
+    std::vector<EncodedEntry> e = encodeEntries({text()}, {true, false});
+    EXPECT_FALSE(e[0].compressed);
+    EXPECT_TRUE(e[0].packed == text());
+}
+
+uint64_t kraftSum(const uint8_t* lengths, size_t n, uint32_t maxLength)
+{
+    uint64_t sum = 0;
+    for (size_t i = 0; i < n; ++i)
+        if (lengths[i])
+            sum += uint64_t(1) << (maxLength - lengths[i]);
+    return sum;
+}
+
+// Plain Huffman cost, for counts whose best code fits the limit anyway.
+uint64_t huffmanBits(std::vector<uint64_t> weights)
+{
+    uint64_t bits = 0;
+    while (weights.size() > 1) {
+        std::sort(weights.begin(), weights.end(), std::greater<>());
+        uint64_t a = weights.back();
+        weights.pop_back();
+        uint64_t b = weights.back();
+        weights.pop_back();
+        bits += a + b;
+        weights.push_back(a + b);
+    }
+    return bits;
+}
+
+TEST(HuffmanCode, LengthsAreLimitedCompleteAndOptimal)
+{
+    std::vector<uint32_t> fibonacci = {1, 1};
+    while (fibonacci.size() < 40)
+        fibonacci.push_back(fibonacci[fibonacci.size() - 1] + fibonacci[fibonacci.size() - 2]);
+    std::mt19937 random(9);
+    std::vector<uint32_t> skewed(298);
+    for (uint32_t& c : skewed)
+        c = random() % 4 == 0 ? 0 : 1 + random() % 1000;
+    struct Case {
+        const char* what;
+        std::vector<uint32_t> counts;
+        bool limitBinds;
+    } cases[] = {
+        {"fibonacci counts want codes of 39 bits", fibonacci, true},
+        {"random counts", skewed, false},
+        {"two symbols", {0, 5, 0, 9}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> lengths(c.counts.size());
+        limitedCodeLengths(c.counts.data(), uint32_t(c.counts.size()), 15, lengths.data());
+        EXPECT_LE(*std::max_element(lengths.begin(), lengths.end()), 15) << c.what;
+        EXPECT_EQ(kraftSum(lengths.data(), lengths.size(), 15), 1u << 15) << c.what;
+        for (size_t i = 0; i < c.counts.size(); ++i)
+            EXPECT_EQ(lengths[i] == 0, c.counts[i] == 0) << c.what << " symbol " << i;
+        if (!c.limitBinds) {
+            std::vector<uint64_t> weights;
+            for (uint32_t n : c.counts)
+                if (n)
+                    weights.push_back(n);
+            EXPECT_EQ(codedBits(c.counts.data(), lengths.data(), uint32_t(c.counts.size())), huffmanBits(weights))
+                << c.what;
+        }
+    }
+    uint32_t alone[3] = {0, 0, 4};
+    uint8_t aloneLengths[3];
+    limitedCodeLengths(alone, 3, 15, aloneLengths);
+    EXPECT_EQ(aloneLengths[2], 1);
+}
+
+}
