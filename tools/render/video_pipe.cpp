@@ -45,7 +45,7 @@ bool startVideo(VideoPipe& video, const std::string& output, int width, int heig
             args.insert(args.end(), {"-i", "file:" + segment.file});
     // "file:" keeps ffmpeg from reading a name as an option or another protocol.
     args.insert(args.end(), {"-filter_complex", soundGraph(sound), "-map", "0:v", "-map", "[sound]", "-c:v",
-                             "libx264", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
+                             "libx264", "-preset", "fast", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
                              "-movflags", "+faststart", "file:" + output});
     std::vector<char*> argv;
     for (std::string& arg : args)
