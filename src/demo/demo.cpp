@@ -18,16 +18,6 @@ GLUquadric* sphereQuadric = nullptr;
 
 constexpr int32_t demoArenaSize = 23000000;
 
-void loadFrameProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 1, 1500);
-    glScalef(1.0f, 1.33f, 1.0f);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 static void showLoadingPicture()
 {
     Image loading{};

@@ -36,7 +36,6 @@ extern int32_t pictureIndex;       // odd; selects the pictures of the current c
 extern float pictureCycleStart;
 extern float pictureZoom;
 
-void loadFrameProjection();        // glFrustum(-1, 1, -1, 1, 1, 1500), glScalef(1, 1.33, 1), identity view
 void loadPartOneTextures();        // textureSlots 0..7, each picture's pixels given back after upload
 void loadPartTwoAssets();
 void loadDemoMeshes();             // meshTable 0..4 and the normals of slot 3

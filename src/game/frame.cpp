@@ -106,12 +106,7 @@ void interactiveFrame()
     glViewport(0, 0, 640, 480);
     glEnable(GL_TEXTURE_2D);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 1, 1500);
-    glScalef(1, 1.33f, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    loadFrameProjection();
 
     glDisable(GL_BLEND);
     drawSprite(0, 115, 1.0f, 640, 250, textureSlots[0]);   // the backdrop behind the grid

@@ -9,6 +9,16 @@ static constexpr double aspectScale = 1.33;
 
 static QuadSpec sharedSpec;
 
+void loadFrameProjection()
+{
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glFrustum(-1, 1, -1, 1, 1, 1500);
+    glScalef(1.0f, 1.33f, 1.0f);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
 // Pushes the modelview matrix and puts the origin on the near plane, one unit in front of the eye.
 static void beginPlane(float x, float y)
 {

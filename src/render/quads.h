@@ -11,6 +11,10 @@ struct QuadSpec {
     float alpha;
 };
 
+// The frame projection these primitives assume: glFrustum(-1, 1, -1, 1, 1, 1500) then glScalef(1, 1.33, 1)
+// on the projection matrix, an identity modelview matrix, which is left selected.
+void loadFrameProjection();
+
 void drawQuad(const QuadSpec* spec, uint32_t texture);
 void drawSprite(float x, float y, float alpha, float width, float height, uint32_t texture);
 void drawFade(float x, float y, float alpha, int32_t white);  // a 640x480 rectangle, white or black

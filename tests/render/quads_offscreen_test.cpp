@@ -15,12 +15,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(createOffscreenContext(offscreen, 640, 480, error)) << error;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glFrustum(-1, 1, -1, 1, 1, 1500);
-        glScalef(1, 1.33f, 1);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        loadFrameProjection();
         glEnable(GL_TEXTURE_2D);
     }
     void TearDown() override { destroyOffscreenContext(offscreen); }

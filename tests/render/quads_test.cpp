@@ -21,17 +21,6 @@ std::vector<Corner> recordedArgs(const char* name)
     return out;
 }
 
-// The projection every frame sets before drawing.
-void setFrameProjection()
-{
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glFrustum(-1, 1, -1, 1, 1, 1500);
-    glScalef(1, 1.33f, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-}
-
 // Where the frame projection puts an eye-space point, in window pixels of a 640x480 viewport.
 std::array<double, 2> toWindow(double x, double y, double z)
 {
@@ -53,7 +42,7 @@ TEST_P(SpritePlacement, CornersLandOnTheScreenPixelsAsked)
 {
     const SpriteCase& c = GetParam();
     glRecorderReset();
-    setFrameProjection();
+    loadFrameProjection();
     drawSprite(c.x, c.y, 1.0f, c.width, c.height, 7);
     std::vector<Corner> vertices = recordedArgs("glVertex");
     ASSERT_EQ(vertices.size(), 4u);
@@ -131,7 +120,7 @@ TEST_P(Fade, CoversTheScreenUntexturedAndLeavesTexturingOn)
 {
     const FadeCase& c = GetParam();
     glRecorderReset();
-    setFrameProjection();
+    loadFrameProjection();
     if (c.texturingBefore)
         glEnable(GL_TEXTURE_2D);
     glRecorder.calls.clear();
@@ -191,7 +180,7 @@ TEST(Quads, EveryPrimitiveLeavesBothMatricesAndTheBlendingAsFound)
     };
     for (size_t i = 0; i < primitives.size(); ++i) {
         glRecorderReset();
-        setFrameProjection();
+        loadFrameProjection();
         glRotatef(20, 0, 1, 0);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         glMatrixMode(GL_PROJECTION);  // a caller may leave either matrix selected
