@@ -63,14 +63,20 @@ def test_window_is_640_by_480_at_the_origin():
         xvfb.finish(proc, timeout=10)
 
 
-def test_screen_is_black_until_escape():
+def test_screen_shows_the_demo_until_escape():
     with xvfb.Xvfb() as x:
         proc = xvfb.start(PROGRAM, x, working_dir())
         x.wait_for_window()
-        time.sleep(0.5)
-        width, height, rgb = x.screenshot()
-        assert (width, height) == (640, 480), (width, height)
-        assert max(rgb) == 0, "the screen is not black"
+        # The loading picture, then the demo, fill the whole screen; both are black only for moments.
+        deadline = time.monotonic() + 20
+        while True:
+            width, height, rgb = x.screenshot()
+            assert (width, height) == (640, 480), (width, height)
+            if max(rgb) > 0:
+                break
+            assert time.monotonic() < deadline, "the screen stayed black"
+            time.sleep(0.2)
+        assert proc.poll() is None, f"ended with exit code {proc.returncode}"
         x.key("Escape")
         code, _, err = xvfb.finish(proc, timeout=10)
         assert code == 0, f"exit code {code}\n{err}"
