@@ -41,9 +41,13 @@ void clockTick()
 {
     if (TickCallback callback = tickCallback.load(std::memory_order_relaxed))
         callback();
-    // A plain read and store, not an atomic add: the callback may just have stored demoTime itself.
-    float next = tickIncrement.load(std::memory_order_relaxed) + demoTime.load(std::memory_order_relaxed);
-    demoTime.store(next, std::memory_order_relaxed);
+    // Added onto whatever demoTime holds when the add lands (the value the callback just stored, or the
+    // restart that the part switch stored meanwhile): a plain read and store could put a position from
+    // before the switch back after it.
+    float increment = tickIncrement.load(std::memory_order_relaxed);
+    float current = demoTime.load(std::memory_order_relaxed);
+    while (!demoTime.compare_exchange_weak(current, increment + current, std::memory_order_relaxed))
+        ;
 }
 
 void clockThread()

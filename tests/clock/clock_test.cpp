@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 static int threadsStarted = 0;
 void startClockThread() { ++threadsStarted; }
 
@@ -69,6 +71,26 @@ TEST_F(Clock, IncrementIsAddedAfterTheCallback)
     setTickSource(storeValue, 2.5f);
     clockTick();
     EXPECT_EQ(demoTime.load(), 12.5f);
+}
+
+// The switch to part two resets demoTime from the main thread while the clock thread ticks: a write that
+// falls between the tick's read of demoTime and its store must stand. Other adds, which the tick must not
+// lose either, make such writes frequent enough to catch.
+TEST_F(Clock, TheTickNeverUndoesAWriteThatFallsInsideIt)
+{
+    setTickSource(noTick, 1.0f);
+    constexpr int ticks = 200000;
+    std::thread other([] {
+        for (int i = 0; i < ticks; ++i) {
+            float current = demoTime.load();
+            while (!demoTime.compare_exchange_weak(current, current + 1.0f))
+                ;
+        }
+    });
+    for (int i = 0; i < ticks; ++i)
+        clockTick();
+    other.join();
+    EXPECT_EQ(demoTime.load(), 2.0f * ticks) << "writes made during a tick were lost";
 }
 
 TEST_F(Clock, SaveAndRestoreGiveBackTheInterval)
