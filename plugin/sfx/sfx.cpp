@@ -3,6 +3,7 @@
 // SDL2_mixer. Every entry takes its data from memory and copies what it keeps before it returns, because
 // the caller reuses its buffer at once. Bad handles and bad data are refused without a sound.
 #include "game/sfx_entries.h"
+#include "midi_check.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -75,38 +76,6 @@ static bool hasTag(const void* data, uint32_t length, uint32_t offset, const cha
     return length >= offset + 4 && std::memcmp(static_cast<const uint8_t*>(data) + offset, tag, 4) == 0;
 }
 
-static uint32_t bigEndian(const uint8_t* p, int bytes)
-{
-    uint32_t value = 0;
-    for (int i = 0; i < bytes; ++i)
-        value = value << 8 | p[i];
-    return value;
-}
-
-// A header chunk of at least 6 bytes naming one track or more, and as many track chunks wholly inside the
-// data. The synthesiser reads the file only when it plays, so anything it would choke on is refused here.
-static bool isStandardMidiFile(const void* data, uint32_t length)
-{
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    if (!hasTag(data, length, 0, "MThd") || length < 14)
-        return false;
-    uint32_t headerLength = bigEndian(bytes + 4, 4);
-    uint32_t tracks = bigEndian(bytes + 10, 2);
-    if (headerLength < 6 || headerLength > length - 8 || tracks == 0 || bigEndian(bytes + 12, 2) == 0)
-        return false;
-    uint32_t found = 0;
-    for (uint32_t at = 8 + headerLength; found < tracks; ) {
-        if (length - at < 8)
-            return false;
-        uint32_t chunkLength = bigEndian(bytes + at + 4, 4);
-        if (chunkLength > length - at - 8)
-            return false;
-        found += hasTag(data, length, at, "MTrk");
-        at += 8 + chunkLength;
-    }
-    return true;
-}
-
 float afterglowSfxVersion()
 {
     return 3.3f;
@@ -157,7 +126,7 @@ int32_t afterglowSfxPlaySample(int32_t channel, uint32_t sample)
 
 uint32_t afterglowSfxLoadSong(const void* data, uint32_t length)
 {
-    if (!audioOpen || !data || songCount == songCapacity || !isStandardMidiFile(data, length) ||
+    if (!audioOpen || !data || songCount == songCapacity || !isPlayableMidiFile(static_cast<const uint8_t*>(data), length) ||
         length > INT32_MAX)
         return 0;
     void* bytes = SDL_malloc(length);

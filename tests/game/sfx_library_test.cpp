@@ -122,12 +122,18 @@ TEST(SfxLibrary, RefusesWhatIsNotAStandardMidiFileQuietly)
     longTrack[21] = 0x7F;  // the track chunk claims more bytes than follow
     Bytes noTracks = chordMidi({60}, 0, 10);
     noTracks[11] = 0;
+    // The track chunk ends inside the last event: a note-off without its velocity.
+    Bytes cutEvent = chordMidi({60}, 0, 10);
+    cutEvent.resize(cutEvent.size() - 5);
+    cutEvent[21] = uint8_t(cutEvent[21] - 5);
     const BadFile cases[] = {
         {"nothing", {}},
         {"a header tag alone", {'M', 'T', 'h', 'd'}},
         {"a header without its track", truncated(chordMidi({60}, 0, 10), 14)},
         {"a track longer than the file", longTrack},
         {"a header that names no track", noTracks},
+        {"an event cut off by the end of its track", cutEvent},
+        {"a tune of no length, which would loop on the spot", chordMidi({60, 64}, 0, 0)},
         {"a WAV", constantWav(1, 100)},
         {"noise", Bytes(4000, 0x5A)},
     };

@@ -1,0 +1,162 @@
+"""afterglow with its sound library beside it: the game, under Xvfb. Its sound goes to SDL's disk driver,
+whose file tells which samples played; every sample of the test's pack holds one constant value, so the
+mix shows which were sounding together."""
+
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
+import demo_pack  # noqa: E402
+import xvfb  # noqa: E402
+
+BUILD = demo_pack.BUILD
+LIBRARY = os.path.join(BUILD, "lib", "afterglow-sfx.so")
+SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
+SEED = 0x1F2E3D4C
+SHOT_LEVEL = 1000
+BACKDROP = (0x20, 0x60, 0xE0)
+
+
+def die_level(k):
+    return 2000 * (k + 1)
+
+
+def wav(path, level, seconds):
+    """Mono 16-bit PCM at 44100 Hz, every sample at level."""
+    frames = int(44100 * seconds)
+    data = struct.pack("<h", level) * frames
+    header = struct.pack("<4sI4s4sIHHIIHH4sI", b"RIFF", 36 + len(data), b"WAVE", b"fmt ", 16, 1, 1, 44100,
+                         88200, 2, 16, b"data", len(data))
+    with open(path, "wb") as f:
+        f.write(header + data)
+
+
+def picture(path, colour, width, height):
+    """A JPEG of one colour; the pixel format is set before the size is, so that odd widths stay odd."""
+    demo_pack.ffmpeg("-f", "lavfi", "-i", f"color=c={colour}:s={width}x{height},format=yuvj444p", "-frames:v", "1",
+                     "-q:v", "1", path)
+
+
+def silent_midi(path):
+    """A Standard MIDI File of one track with ten seconds of silence and no notes."""
+    track = b"\x8f\x00\xff\x2f\x00"
+    with open(path, "wb") as f:
+        f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(track)) + track)
+
+
+def game_folder():
+    """A folder with copies of the program and its library (the library is looked for beside the program
+    itself, which a symbolic link would not move) and a data pack of the game's entries."""
+    folder = tempfile.mkdtemp(prefix="afterglow-game-")
+    shutil.copy(os.path.join(BUILD, "afterglow"), folder)
+    shutil.copy(LIBRARY, folder)
+    entries = os.path.join(folder, "entries")
+    os.makedirs(entries)
+    names = []
+
+    def add(name):
+        names.append(os.path.join(entries, name))
+        return names[-1]
+
+    picture(add("GREETS.JPG"), "0x%02x%02x%02x" % BACKDROP, 320, 125)
+    picture(add("MONSTRS.JPG"), "0x40c040", 337, 33)
+    picture(add("PHOTOS.JPG"), "0xc04040", 77, 76 * 22)
+    picture(add("MOUSE.JPG"), "0x606060", 43, 36)
+    for k in range(5):
+        wav(add("IN%02d.WAV" % k), 0, 0.05)
+        wav(add("DIE%02d.WAV" % k), die_level(k), 0.6)
+    wav(add("SHOOT.WAV"), SHOT_LEVEL, 0.2)
+    silent_midi(add("MUSIC.MID"))
+    subprocess.run([demo_pack.PACK_TOOL, "build", os.path.join(folder, "data"), *names, "--store",
+                    "--seed", str(SEED)], check=True, timeout=60, stdout=subprocess.DEVNULL)
+    return folder
+
+
+def generator(seed):
+    """The C standard's sample rand: the system's one generator."""
+    state = seed
+    while True:
+        state = (state * 1103515245 + 12345) % 2 ** 32
+        yield (state >> 16) & 0x7FFF
+
+
+def choose(value, n):
+    """value * n / 32768, rounded to nearest with ties to even."""
+    whole, rest = divmod(value * n, 32768)
+    return whole + 1 if rest > 16384 or (rest == 16384 and whole % 2) else whole
+
+
+def first_monster(pack):
+    """The cell of the first monster and the death sound a hit on it plays. Descrambling a pack of N bytes
+    draws 2 * ((N - 1) // 4) numbers; then the first frame draws picture, column, row and entry sound."""
+    size = os.path.getsize(pack)
+    numbers = generator(SEED)
+    for _ in range(2 * ((size - 1) // 4)):
+        next(numbers)
+    choose(next(numbers), 21)
+    column, row = choose(next(numbers), 5), choose(next(numbers), 2)
+    choose(next(numbers), 4)
+    return column, row, choose(next(numbers), 4)
+
+
+def left_channel(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    return struct.unpack("<%dh" % (len(data) // 4 * 2), data[:len(data) // 4 * 4])[0::2]
+
+
+def test_a_click_below_the_first_monster_kills_it():
+    folder = game_folder()
+    column, row, death = first_monster(os.path.join(folder, "data"))
+    # Screen pixels have y up; the pointer's y is down from the top. The band lies below the picture.
+    x_in_band = 145 + 83 * column + 38
+    y_in_band = 480 - (287 - 83 * row - 38)
+    sound = os.path.join(folder, "sound.raw")
+    swaps = os.path.join(folder, "swaps.log")
+    with xvfb.Xvfb() as x:
+        # SDL drops a click that it handles within 10 ms of the window's focus event, as the click that
+        # focused the window; here both wait in the same queue, so the click is let through.
+        proc = xvfb.start(os.path.join(folder, "afterglow"), x, folder, SDL_AUDIODRIVER="disk",
+                          SDL_DISKAUDIOFILE=sound, SDL_MOUSE_FOCUS_CLICKTHROUGH="1", LD_PRELOAD=SWAP_COUNTER,
+                          AFTERGLOW_SWAP_LOG=swaps)
+        x.wait_for_window()
+        # The press arrives while the game still loads, so that it waits in the queue for the first frame,
+        # the one that places the first monster. The button stays down until that frame is shown: a release
+        # in the same queue would take the press back.
+        x.xdotool("mousemove", str(x_in_band), str(y_in_band), "mousedown", "1")
+        assert not os.path.exists(swaps), "the game showed a frame before the press arrived"
+        deadline = time.monotonic() + 20
+        while not os.path.exists(swaps) and time.monotonic() < deadline and proc.poll() is None:
+            time.sleep(0.05)
+        assert os.path.exists(swaps), f"no frame shown: {proc.poll()}"
+        time.sleep(0.5)
+        x.xdotool("mouseup", "1")
+        width, _, rgb = x.screenshot()
+        x.key("Escape")
+        code, _, err = xvfb.finish(proc, timeout=10)
+    assert code == 0, f"exit code {code}\n{err}"
+
+    # The backdrop of the game, not the demo, fills the middle of the screen.
+    middle = (240 * width + 40) * 3
+    assert all(abs(a - b) < 12 for a, b in zip(rgb[middle:middle + 3], BACKDROP)), rgb[middle:middle + 3]
+
+    # The synthesiser dithers the silent tune by a step or so; each level is taken with that margin.
+    heard = left_channel(sound)
+
+    def sounded(level):
+        return any(abs(value - level) <= 2 for value in heard)
+
+    assert sounded(SHOT_LEVEL + die_level(death)), f"no shot together with death sound {death}"
+    assert sounded(die_level(death)), f"death sound {death} did not play on after the shot"
+    for k in range(5):
+        if k != death:
+            assert not sounded(die_level(k)) and not sounded(SHOT_LEVEL + die_level(k)), f"death sound {k} played"
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)
