@@ -18,6 +18,9 @@ import xvfb  # noqa: E402
 BUILD = demo_pack.BUILD
 LIBRARY = os.path.join(BUILD, "lib", "afterglow-sfx.so")
 SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
+# In an AddressSanitizer build the sanitizer's runtime must load first, which a preloaded library prevents;
+# the swap counter allocates nothing, so the check can be left out.
+PRELOAD_ASAN_OPTIONS = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
 SEED = 0x1F2E3D4C
 SHOT_LEVEL = 1000
 BACKDROP = (0x20, 0x60, 0xE0)
@@ -124,7 +127,7 @@ def test_a_click_below_the_first_monster_kills_it():
         # focused the window; here both wait in the same queue, so the click is let through.
         proc = xvfb.start(os.path.join(folder, "afterglow"), x, folder, SDL_AUDIODRIVER="disk",
                           SDL_DISKAUDIOFILE=sound, SDL_MOUSE_FOCUS_CLICKTHROUGH="1", LD_PRELOAD=SWAP_COUNTER,
-                          AFTERGLOW_SWAP_LOG=swaps)
+                          AFTERGLOW_SWAP_LOG=swaps, ASAN_OPTIONS=PRELOAD_ASAN_OPTIONS)
         x.wait_for_window()
         # The press arrives while the game still loads, so that it waits in the queue for the first frame,
         # the one that places the first monster. The button stays down until that frame is shown: a release
