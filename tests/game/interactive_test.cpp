@@ -6,7 +6,7 @@
 #include "gl_recorder.h"
 #include "media_fixtures.h"
 #include "sound_recorder.h"
-#include "test_pack.h"
+#include "pack_file.h"
 #include "test_shell.h"
 
 #include <GL/gl.h>
@@ -106,6 +106,7 @@ TEST_F(InteractiveStartUp, PutsEachPictureInItsSlot)
 {
     installTestPack(gameEntries(photoSheet()));
     initInteractive();
+    removeTestPack();
     std::map<uint32_t, Upload> made = uploads();
     ASSERT_EQ(made.size(), 25u);
     EXPECT_TRUE(showsColour(made[textureSlots[0]], 0xFF0000)) << "slot 0, GREETS.JPG";
@@ -124,6 +125,7 @@ TEST_F(InteractiveStartUp, HandsTheSoundsToTheLibraryInOrderAndStartsTheTune)
 {
     installTestPack(gameEntries(photoSheet()));
     initInteractive();
+    removeTestPack();
 
     ASSERT_EQ(soundCalls.size(), 14u);
     EXPECT_EQ(soundCalls[0].entry, "init");
@@ -151,6 +153,7 @@ TEST_F(InteractiveStartUp, RefusesAMonsterSheetOfTheWrongShapeAndGoesOn)
 {
     installTestPack(gameEntries(flatJpeg(77, 76 * 21, 0x808080)));
     initInteractive();
+    removeTestPack();
     ASSERT_EQ(testShell.messages.size(), 1u);
     EXPECT_NE(testShell.messages[0].find("PHOTOS.JPG"), std::string::npos) << testShell.messages[0];
     for (int k = 0; k < 22; ++k)
