@@ -56,15 +56,6 @@ static inline void skipBits(uint32_t n)
     inputBit &= 7;
 }
 
-static inline uint32_t readExtraBits(uint32_t width)
-{
-    if (width == 0)
-        return 0;
-    uint32_t value = peekBits() >> (16 - width);
-    skipBits(width);
-    return value;
-}
-
 static bool inputOverrun()
 {
     return uint64_t(inputPos) * 8 + inputBit > uint64_t(inputValid) * 8;
@@ -447,7 +438,7 @@ bool decompressEntry(uint8_t* window)
     if (remainingOutput < -1 || inputOverrun())
         streamDamaged = true;
     bool damaged = streamDamaged;
-    if (entryFound)
+    if (entryFound && !damaged)
         flushWindow(window);
     flushedPos = windowPos;
     damaged = damaged || streamDamaged;
