@@ -12,9 +12,10 @@ BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__)
 TOOL = os.path.join(BUILD, "afterglow-pack")
 MARKER = b"Rar!\x1a\x07\x00"
 
-# Files of every machine this runs on: text, and a binary of some size.
+# Files of every machine this runs on: text, and binaries of some size (small enough that the sanitizer
+# builds compress them quickly).
 INPUTS = ["/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache-2.0",
-          "/usr/share/common-licenses/BSD", shutil.which("ls"), shutil.which("cmake")]
+          "/usr/share/common-licenses/BSD", shutil.which("ls"), shutil.which("Xvfb")]
 
 
 def run(*args, cwd=None):

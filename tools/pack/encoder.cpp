@@ -11,7 +11,8 @@
 #include <algorithm>
 
 constexpr uint32_t regionBytes = windowSize;  // the parse keeps the matches of this many positions at once
-constexpr int parsePasses = 2;                // the first pass prices the second one
+// Prices for the optimal parse come from a quick parse first, then from the optimal parse itself.
+constexpr int parsePasses = 2;
 // Bytes from the end of an entry's last symbol to the end of its data. With at least this many the decoder
 // reads the tables sent there for the next entry: it checks for five, and no refill comes up empty first.
 constexpr uint32_t trailingRoom = 30;
@@ -52,7 +53,11 @@ EntryPlan planLz(MatchFinder& finder, uint32_t begin, uint32_t end, ChainState& 
         std::vector<PricedRange> prices{{regionBegin, initialPrices(data, regionBegin, regionEnd)}};
         for (int pass = 0; pass < parsePasses; ++pass) {
             EntryPlan region;
-            LzHistory history = parseLz(data, regionBegin, regionEnd, state.history, cache, prices, region.tokens);
+            LzHistory history = state.history;
+            if (pass == 0)
+                greedyParse(data, regionBegin, regionEnd, state.history, cache, region.tokens);
+            else
+                history = parseLz(data, regionBegin, regionEnd, state.history, cache, prices, region.tokens);
             DescriptionState description = state.description;
             splitLzBlocks(region, 0, uint32_t(region.tokens.size()), description);
             if (pass + 1 == parsePasses) {

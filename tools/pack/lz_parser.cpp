@@ -4,7 +4,7 @@
 #include <limits>
 
 constexpr uint32_t segmentLength = 4096;  // positions priced together before the path is fixed
-constexpr uint32_t takeAtOnce = 128;      // a match this long is taken without weighing the others
+constexpr uint32_t takeAtOnce = 64;       // a match this long is taken without weighing the others
 constexpr uint32_t unpriced = std::numeric_limits<uint32_t>::max();
 
 void collectMatches(MatchFinder& finder, uint32_t begin, uint32_t end, MatchCache& cache)
@@ -142,8 +142,9 @@ LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory h
         for (uint32_t j = 1; j <= reach; ++j)
             nodes[j].cost = unpriced;
 
-        auto relax = [&](uint32_t target, uint32_t c, uint32_t symbol, uint32_t covered, uint32_t distance,
-                         const LzHistory& from) {
+        // A node's history follows from the step into it once its cheapest step is known, when the parse
+        // reaches it.
+        auto relax = [&](uint32_t target, uint32_t c, uint32_t symbol, uint32_t covered, uint32_t distance) {
             Node& node = nodes[target];
             if (c >= node.cost)
                 return;
@@ -151,16 +152,21 @@ LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory h
             node.covered = uint16_t(covered);
             node.symbol = uint16_t(symbol);
             node.distance = distance;
-            node.history = from;
-            if (symbol >= 256)
-                pushMatch(node.history, covered, distance);
+        };
+        auto settle = [&](uint32_t j) {
+            Node& node = nodes[j];
+            node.history = nodes[j - node.covered].history;
+            if (node.symbol >= 256)
+                pushMatch(node.history, node.covered, node.distance);
         };
 
         uint32_t i = 0;
         bool direct = false;
         LzToken directMatch{};
         for (; i < limit; ++i) {
-            const Node node = nodes[i];
+            if (i > 0)
+                settle(i);
+            const Node& node = nodes[i];
             uint32_t at = position + i;
             uint32_t room = std::min(end - at, longestMatch);
             const Match* matches = cache.matches.data() + cache.first[at - cache.begin];
@@ -194,26 +200,24 @@ LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory h
                 break;
             }
 
-            relax(i + 1, node.cost + cost[data[at]], data[at], 1, 0, node.history);
+            relax(i + 1, node.cost + cost[data[at]], data[at], 1, 0);
 
             uint32_t last = node.history.lastLength;
             if (last > 0 && last <= room && repeatLengths[0] >= last)
                 relax(i + last, node.cost + cost[repeatLastSymbol], repeatLastSymbol, last,
-                      node.history.distances[0], node.history);
+                      node.history.distances[0]);
 
             for (uint32_t k = 0; k < 4; ++k) {
                 uint32_t d = node.history.distances[k];
                 uint32_t bonus = repeatBonus(d);
                 uint32_t base = node.cost + cost[firstRepeatSymbol + k];
                 for (uint32_t length = 2 + bonus; length <= repeatLengths[k] && length - 2 - bonus < 256; ++length)
-                    relax(i + length, base + costs.repeatLength[length - 2 - bonus], firstRepeatSymbol + k, length, d,
-                          node.history);
+                    relax(i + length, base + costs.repeatLength[length - 2 - bonus], firstRepeatSymbol + k, length, d);
             }
 
             uint32_t pair = cache.pairDistances[at - cache.begin];
             if (pair != 0 && room >= 2)
-                relax(i + 2, node.cost + costs.shortMatch[pair - 1], firstShortSymbol + shortSlot(pair - 1), 2, pair,
-                      node.history);
+                relax(i + 2, node.cost + costs.shortMatch[pair - 1], firstShortSymbol + shortSlot(pair - 1), 2, pair);
 
             uint32_t shorter = 2;
             for (uint32_t m = 0; m < matchCount; ++m) {
@@ -224,8 +228,7 @@ LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory h
                 top = std::min(top, 258 + bonus);
                 for (uint32_t length = std::max(shorter + 1, 3 + bonus); length <= top; ++length) {
                     uint32_t v = length - 3 - bonus;
-                    relax(i + length, base + costs.longLength[v], firstLongSymbol + lengthSlot(v), length, d,
-                          node.history);
+                    relax(i + length, base + costs.longLength[v], firstLongSymbol + lengthSlot(v), length, d);
                 }
                 shorter = std::max(shorter, top);
             }
@@ -236,6 +239,8 @@ LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory h
             path.push_back({nodes[j].symbol, uint16_t(nodes[j].symbol < 256 ? 0 : nodes[j].covered),
                             nodes[j].distance});
         tokens.insert(tokens.end(), path.rbegin(), path.rend());
+        if (i > 0)
+            settle(i);
         history = nodes[i].history;
         position += i;
         if (direct) {
@@ -245,4 +250,41 @@ LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory h
         }
     }
     return history;
+}
+
+void greedyParse(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory history, const MatchCache& cache,
+                 std::vector<LzToken>& tokens)
+{
+    for (uint32_t at = begin; at < end;) {
+        uint32_t room = std::min(end - at, longestMatch);
+        uint32_t best = 0, distance = 0;
+        for (uint32_t k = 0; k < 4; ++k) {
+            uint32_t d = history.distances[k];
+            if (d == 0 || d > at || d >= windowSize)
+                continue;
+            uint32_t length = matchLength(data, at, d, room);
+            if (length >= 2 + repeatBonus(d) && length > best) {
+                best = length;
+                distance = d;
+            }
+        }
+        uint32_t first = cache.first[at - cache.begin], count = cache.first[at - cache.begin + 1] - first;
+        if (count > 0) {
+            const Match& m = cache.matches[first + count - 1];
+            uint32_t length = std::min(m.length, room);
+            if (length >= 3 + longMatchBonus(m.distance) && length > best + 1) {
+                best = length;
+                distance = m.distance;
+            }
+        }
+        if (best == 0) {
+            tokens.push_back({data[at], 0, 0});
+            ++at;
+            continue;
+        }
+        LzToken token = directToken(history, best, distance);
+        tokens.push_back(token);
+        pushMatch(history, token.length, token.distance);
+        at += token.length;
+    }
 }

@@ -36,6 +36,10 @@ LzPrices pricesFromLengths(const uint8_t* lengths);
 // A first guess for a range not parsed yet: literals by their frequency, the rest by typical lengths.
 LzPrices initialPrices(const uint8_t* data, uint32_t begin, uint32_t end);
 
+// A quick parse that takes the longest match wherever there is one, for a first idea of the statistics.
+void greedyParse(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory history, const MatchCache& cache,
+                 std::vector<LzToken>& tokens);
+
 // Parses begin..end - 1 of data (earlier bytes are the window's contents), appending to tokens; returns the
 // history after the range.
 LzHistory parseLz(const uint8_t* data, uint32_t begin, uint32_t end, LzHistory history, const MatchCache& cache,

@@ -14,8 +14,8 @@ struct Match {
 struct MatchFinder {
     const uint8_t* data = nullptr;
     uint32_t size = 0;
-    uint32_t searchDepth = 48;
-    uint32_t niceLength = 128;   // a match this long ends the search; it is then extended on its own
+    uint32_t searchDepth = 24;
+    uint32_t niceLength = 64;    // a match this long ends the search; it is then extended on its own
     std::vector<uint32_t> heads; // hash of three bytes -> latest position + 1 (0: none)
     std::vector<uint32_t> tree;  // two children per window slot, positions + 1
     std::vector<uint32_t> pairs; // two bytes -> latest position + 1
