@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-int quitRequests = 0;
 std::string workspaceDir;
 
 void removeWorkspace()
@@ -22,10 +21,8 @@ void removeWorkspace()
 // The loading picture is drawn into the back buffer like any frame; only rendered frames are read.
 void presentFrame() {}
 
-void postQuit()
-{
-    ++quitRequests;
-}
+// The renderer knows from the clock which frame is the last: the first of part two above 3200.
+void postQuit() {}
 
 void showMessage(const char* title, const char* text)
 {
