@@ -44,11 +44,11 @@ void fourOnTheFloor(Buses& b, Rng& rng, const Grid& g, double bar, float hats)
     for (int beat = 0; beat < 4; ++beat) {
         kick(b.drums, g.at(bar, beat), 0.9f);
         if (beat % 2 == 1)
-            clap(b.drums, rng, g.at(bar, beat), 0.45f);
+            clap(b.drums, rng, g.at(bar, beat), 0.6f);
         for (int s = 0; s < 4; ++s)
-            hat(b.drums, rng, g.at(bar, beat + s * 0.25), hats * (s == 2 ? 0.3f : 0.14f), false, s % 2 ? 0.3f : -0.3f);
+            hat(b.drums, rng, g.at(bar, beat + s * 0.25), hats * (s == 2 ? 0.55f : 0.25f), false, s % 2 ? 0.3f : -0.3f);
         if (beat % 2 == 0)
-            hat(b.drums, rng, g.at(bar, beat + 0.5), hats * 0.12f, true, 0.2f);
+            hat(b.drums, rng, g.at(bar, beat + 0.5), hats * 0.22f, true, 0.2f);
     }
 }
 
@@ -75,7 +75,7 @@ std::vector<uint8_t> finish(Buses& b, const Grid& g, double seconds, const std::
     pingPongDelay(b.sends, g.beat * 0.75, 0.45f, 1.0f);
     reverb(b.sends, 0.86f, 0.35f, 1.6f);
     Stereo mix = makeStereo(seconds);
-    mixInto(mix, b.drums, 0.8f);
+    mixInto(mix, b.drums, 0.9f);
     mixInto(mix, b.bass, 0.75f);
     mixInto(mix, b.music, 0.6f);
     mixInto(mix, b.sends, 0.35f);

@@ -266,7 +266,7 @@ void lead(Stereo& out, double start, double length, double note, float gain, flo
         phaseB += dtB;
         phaseB -= std::floor(phaseB);
         double env = envelope(double(i), 0.01 * sampleRate, 0.25 * sampleRate, length);
-        double cutoff = hz * (3 + 5 * std::exp(-t * 5));
+        double cutoff = hz * (4 + 6 * std::exp(-t * 5));
         put(out, s + i, filter.process(osc, cutoff, 1.4) * float(env) * gain * 0.5f, pan);
     }
 }
