@@ -110,7 +110,8 @@ def test_verify_demo_names_what_breaks_a_pack():
         shutil.copytree(CONTENT, content)
         breaks(content)
         pack = os.path.join(work, "data")
-        built = run(PACK, "build", pack, *sorted(os.path.join(content, n) for n in os.listdir(content)))
+        # Stored: what is checked does not depend on compression, and storing is quick.
+        built = run(PACK, "build", pack, "--store", *sorted(os.path.join(content, n) for n in os.listdir(content)))
         assert built.returncode == 0, case + ": " + output(built)
         plain = run(PACK, "verify", pack)
         assert plain.returncode == 0, case + ": the pack itself is sound: " + output(plain)
