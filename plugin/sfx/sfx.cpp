@@ -35,6 +35,10 @@ constexpr int maxMixingChannels = 256;
 // At a quarter a fortissimo four-note chord of piano, guitar or organ peaks below a third of full scale,
 // which leaves room for the samples mixed on top.
 constexpr int musicVolume = MIX_MAX_VOLUME / 4;
+// Samples are mixed by plain addition, and the game starts a shot and a death sound together, over entry
+// sounds that may still be playing: at three eighths of their level, sounds recorded near full scale add up
+// with the tune without clipping.
+constexpr int sampleVolume = MIX_MAX_VOLUME * 3 / 8;
 
 // Where Debian and other distributions put a General MIDI soundfont; SDL2_mixer itself looks only for
 // FluidR3_GM.sf2.
@@ -97,6 +101,7 @@ int32_t afterglowSfxInit(int32_t frequency, int32_t channels, int32_t)
         return 0;
     }
     Mix_AllocateChannels(channels);
+    Mix_Volume(-1, sampleVolume);
     Mix_VolumeMusic(musicVolume);
     audioOpen = true;
     return 1;

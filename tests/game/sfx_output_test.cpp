@@ -88,10 +88,36 @@ TEST(SfxOutput, SamplesSoundAtOnceAndAddUp)
     SDL_Delay(300);
     std::vector<int16_t> heard = capturedSince(mark);
 
-    size_t alone = firstIndexOf(heard, 3000), together = firstIndexOf(heard, 7000);
+    // Every channel mixes at the library's sample volume.
+    int volume = Mix_Volume(0, -1);
+    int16_t lowHeard = int16_t(3000 * volume / MIX_MAX_VOLUME), highHeard = int16_t(4000 * volume / MIX_MAX_VOLUME);
+    size_t alone = firstIndexOf(heard, lowHeard), together = firstIndexOf(heard, int16_t(lowHeard + highHeard));
     EXPECT_LT(alone, 44100 / 10u) << "the first sample is heard within a tenth of a second";
     EXPECT_LT(together, heard.size()) << "the second sample adds to the first, which goes on playing";
     EXPECT_GT(together, alone);
+}
+
+TEST(SfxOutput, TwoLoudSamplesOverTheTuneStayBelowFullScale)
+{
+    ASSERT_TRUE(openOutput());
+    // A shot and a death sound recorded near full scale start together, as on every hit.
+    uint32_t shot = loadSample(constantWav(26000, 22050));
+    uint32_t death = loadSample(constantWav(26000, 22050));
+    Bytes song = chordMidi({48, 55, 60, 64}, 19, 384);
+    uint32_t tune = loadSongEntry(song.data(), uint32_t(song.size()));
+    ASSERT_NE(tune, 0u);
+    ASSERT_EQ(playSongEntry(tune), 1);
+    SDL_Delay(300);
+    long mark = capturedBytes();
+    ASSERT_GE(playSampleEntry(-1, shot), 0);
+    ASSERT_GE(playSampleEntry(-1, death), 0);
+    SDL_Delay(400);
+    std::vector<int16_t> heard = capturedSince(mark);
+    int peak = 0;
+    for (int16_t s : heard)
+        peak = std::max(peak, std::abs(int(s)));
+    EXPECT_GT(peak, 10000) << "the samples are heard";
+    EXPECT_LT(peak, 32767) << "the mix clips";
 }
 
 TEST(SfxOutput, TheTuneLoopsOnItsOwnAndStaysClearOfClipping)
