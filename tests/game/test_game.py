@@ -115,9 +115,10 @@ def left_channel(path):
     return struct.unpack("<%dh" % (len(data) // 4 * 2), data[:len(data) // 4 * 4])[0::2]
 
 
-def test_a_click_below_the_first_monster_kills_it():
-    folder = game_folder()
-    column, row, death = first_monster(os.path.join(folder, "data"))
+def click_below_first_monster(folder):
+    """Runs the game in the folder with one click into the first monster's band; returns the exit code,
+    standard error, the screen afterwards (width, rgb) and the left channel of what was heard."""
+    column, row, _ = first_monster(os.path.join(folder, "data"))
     # Screen pixels have y up; the pointer's y is down from the top. The band lies below the picture.
     x_in_band = 145 + 83 * column + 38
     y_in_band = 480 - (287 - 83 * row - 38)
@@ -144,6 +145,16 @@ def test_a_click_below_the_first_monster_kills_it():
         width, _, rgb = x.screenshot()
         x.key("Escape")
         code, _, err = xvfb.finish(proc, timeout=10)
+    return code, err, width, rgb, left_channel(sound)
+
+
+def test_a_click_below_the_first_monster_kills_it():
+    folder = game_folder()
+    try:
+        death = first_monster(os.path.join(folder, "data"))[2]
+        code, err, width, rgb, heard = click_below_first_monster(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
     assert code == 0, f"exit code {code}\n{err}"
 
     # The backdrop of the game, not the demo, fills the middle of the screen.
@@ -153,7 +164,7 @@ def test_a_click_below_the_first_monster_kills_it():
     # What was heard, as levels: the death sound alone (the longest), and the shot with it. The library
     # mixes samples at a gain of its own, which the difference of the two shows; the synthesiser dithers
     # the silent tune by a step or two.
-    counts = collections.Counter(value for value in left_channel(sound) if abs(value) > 50)
+    counts = collections.Counter(value for value in heard if abs(value) > 50)
     assert counts, "nothing was heard"
     alone = counts.most_common(1)[0][0]
     with_shot = max((value for value in counts if abs(value - alone) > 10), key=counts.get, default=None)
