@@ -25,6 +25,10 @@ static uint32_t inputPos, inputBit, inputEnd;
 static uint32_t inputValid;
 
 static uint32_t windowPos, flushedPos;
+// The window's bytes from windowDirty on are zero, as a cleared window's are, so a clear need only cover
+// what was written since the last one. A window not seen before is taken as written throughout.
+static const uint8_t* dirtyWindow;
+static uint32_t windowDirty = windowSize;
 
 static HuffmanTable mainTable, distanceTable, repeatTable, lengthCodeTable, audioTables[maxChannels];
 static uint8_t oldLengths[maxTableSize];
@@ -203,7 +207,12 @@ static void resetDecoder(uint8_t* window, bool continues)
     recentIndex = 0;
     lastLength = 0;
     lastDistance = 0;
-    std::memset(window, 0, windowSize);
+    if (window != dirtyWindow) {
+        dirtyWindow = window;
+        windowDirty = windowSize;
+    }
+    std::memset(window, 0, windowDirty);
+    windowDirty = 0;
     std::memset(oldLengths, 0, sizeof oldLengths);
     flushedPos = 0;
     windowPos = 0;
@@ -428,6 +437,7 @@ bool decompressEntry(uint8_t* window)
 
     streamDamaged = false;
     resetDecoder(window, continues);
+    uint32_t startPos = windowPos & windowMask;
     refillInput(true);
     if (!continues)
         readTables();
@@ -437,6 +447,11 @@ bool decompressEntry(uint8_t* window)
     // A well-formed stream ends with the count at exactly -1; below it, the last match ran past the entry.
     if (remainingOutput < -1 || inputOverrun())
         streamDamaged = true;
+    uint64_t written = uint64_t(startPos) + fileHeader.unpackedSize - 1 - int64_t(remainingOutput);
+    if (streamDamaged || written >= windowSize)
+        windowDirty = windowSize;
+    else if (written > windowDirty)
+        windowDirty = uint32_t(written);
     bool damaged = streamDamaged;
     if (entryFound && !damaged)
         flushWindow(window);

@@ -309,6 +309,23 @@ TEST(Decompress, EntryLargerThanTheWindowComesOutWholeAndInOrder)
     EXPECT_TRUE(got.bytes == expected);
 }
 
+// Every entry that does not continue a stream starts on a cleared window, whatever the one before wrote.
+TEST(Decompress, EntryStartsOnAClearedWindow)
+{
+    Bits filler;
+    describePlain(filler);
+    literal(filler, 'f');
+    for (int i = 0; i < 200; ++i)
+        longMatch(filler, 258, 1);
+    Bits reader;
+    describePlain(reader);
+    literal(reader, 'r');
+    longMatch(reader, 3, 5000);  // reaches back before the entry's first byte
+    Bytes image = archiveOf({{"F", filler.bytes, 1 + 200 * 258}, {"R", reader.bytes, 4}});
+    ASSERT_EQ(extract(image, "F").bytes.size(), 1u + 200 * 258);
+    EXPECT_EQ(extract(image, "R").bytes, Bytes({'r', 0, 0, 0}));
+}
+
 TEST(Decompress, MultimediaChannelsAlternateFromChannelZero)
 {
     struct Case {
