@@ -7,9 +7,8 @@
 #include "assets/pack.h"
 
 #include "fuzz_support.h"
+#include "writer.h"
 
-#include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -17,39 +16,6 @@ namespace {
 constexpr uint32_t largestEntry = 1u << 21;
 constexpr uint32_t guardBytes = 64;
 constexpr uint8_t guard = 0xEE;
-
-void put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
-void putEntry(std::vector<uint8_t>& out, const char* name, const uint8_t* packed, size_t size, uint32_t unpacked,
-              uint16_t flags)
-{
-    size_t nameSize = std::strlen(name);
-    put16(out, 0);
-    out.push_back(0x74);
-    put16(out, 0x8000 | flags);
-    put16(out, uint32_t(32 + nameSize));
-    put32(out, uint32_t(size));
-    put32(out, unpacked);
-    out.push_back(2);
-    put32(out, 0);
-    put32(out, 0);
-    out.push_back(20);
-    out.push_back(0x35);
-    put16(out, uint32_t(nameSize));
-    put32(out, 0x20);
-    out.insert(out.end(), name, name + nameSize);
-    out.insert(out.end(), packed, packed + size);
-}
 
 void requireWholeOrNothing(const char* name, uint32_t unpacked)
 {
@@ -81,16 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t packedSize = size - header;
     size_t split = pair ? (uint32_t(data[4]) | uint32_t(data[5]) << 8) % (packedSize + 1) : packedSize;
 
-    std::vector<uint8_t> image = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    put16(image, 0);
-    image.push_back(0x73);
-    put16(image, pair ? 0x0008 : 0);
-    put16(image, 13);
-    put16(image, 0);
-    put32(image, 0);
-    putEntry(image, "A", packed, split, unpacked, 0);
-    if (pair)
-        putEntry(image, "B", packed + split, packedSize - split, unpacked, 0x0010);
+    static std::vector<uint8_t> image;
+    std::vector<PackEntry> entries = {{"A", std::vector<uint8_t>(unpacked)}};
+    std::vector<EncodedEntry> streams = {{std::vector<uint8_t>(packed, packed + split), true, false}};
+    if (pair) {
+        entries.push_back({"B", std::vector<uint8_t>(unpacked)});
+        streams.push_back({std::vector<uint8_t>(packed + split, packed + packedSize), true, true});
+    }
+    image = writePackedArchive(entries, streams, pair);
     attachPackImage(image.data(), uint32_t(image.size()), window.data());
 
     if (pair)

@@ -332,6 +332,13 @@ static void decodeBody(uint8_t* window)
         consume(length);
         return symbol;
     };
+    // False when the description ran past the input.
+    auto changeTables = [&] {
+        save();
+        readTables();
+        restore();
+        return !streamDamaged;
+    };
     restore();
 
     while (remaining >= 0) {
@@ -358,10 +365,7 @@ static void decodeBody(uint8_t* window)
         if (audioMode) {
             uint32_t s = decode(audioTables[channel]);
             if (s == audioNewTablesSymbol) {
-                save();
-                readTables();
-                restore();
-                if (streamDamaged)
+                if (!changeTables())
                     break;
                 continue;
             }
@@ -386,10 +390,7 @@ static void decodeBody(uint8_t* window)
             distance = distanceBase[d] + 1 + extra(distanceExtraBits[d]);
             matchLength += (distance >= longDistance2) + (distance >= longDistance1);
         } else if (s == newTablesSymbol) {
-            save();
-            readTables();
-            restore();
-            if (streamDamaged)
+            if (!changeTables())
                 break;
             continue;
         } else if (s == repeatLastSymbol) {

@@ -6,6 +6,7 @@
 #include "assets/pack.h"
 
 #include "test_shell.h"
+#include "writer.h"
 
 #include <gtest/gtest.h>
 
@@ -112,18 +113,6 @@ void shortMatch(Bits& b, uint32_t distance)
     b.put(distance - 1 - shortDistanceBase[slot], shortDistanceExtraBits[slot]);
 }
 
-void put16(Bytes& out, uint32_t v)
-{
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-}
-
-void put32(Bytes& out, uint32_t v)
-{
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
-
 struct RawEntry {
     std::string name;
     Bytes packed;
@@ -132,33 +121,16 @@ struct RawEntry {
     uint8_t method = 0x35;
 };
 
+// The entries' packed data as they stand, behind the pack writer's headers.
 Bytes archiveOf(const std::vector<RawEntry>& entries, bool solid = false)
 {
-    Bytes out = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    put16(out, 0);
-    out.push_back(0x73);
-    put16(out, solid ? 0x0008 : 0);
-    put16(out, 13);
-    put16(out, 0);
-    put32(out, 0);
+    std::vector<PackEntry> headers;
+    std::vector<EncodedEntry> packed;
     for (const RawEntry& e : entries) {
-        put16(out, 0);
-        out.push_back(0x74);
-        put16(out, 0x8000 | e.flags);
-        put16(out, uint32_t(32 + e.name.size()));
-        put32(out, uint32_t(e.packed.size()));
-        put32(out, e.unpackedSize);
-        out.push_back(2);
-        put32(out, 0);
-        put32(out, 0);
-        out.push_back(20);
-        out.push_back(e.method);
-        put16(out, uint32_t(e.name.size()));
-        put32(out, 0x20);
-        out.insert(out.end(), e.name.begin(), e.name.end());
-        out.insert(out.end(), e.packed.begin(), e.packed.end());
+        headers.push_back({e.name, Bytes(e.unpackedSize)});
+        packed.push_back({e.packed, e.method != '0', (e.flags & 0x0010) != 0});
     }
-    return out;
+    return writePackedArchive(headers, packed, solid);
 }
 
 struct Extraction {

@@ -70,15 +70,19 @@ std::vector<uint8_t> writeArchive(const std::vector<PackEntry>& entries, const E
             return {};
         contents.push_back(entry.content);
     }
-    std::vector<EncodedEntry> encoded = encodeEntries(contents, options);
+    return writePackedArchive(entries, encodeEntries(contents, options), options.solid);
+}
 
+std::vector<uint8_t> writePackedArchive(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed,
+                                        bool solid)
+{
     std::vector<uint8_t> out(archiveMarker, archiveMarker + 7);
-    putMainHeader(out, options.solid);
+    putMainHeader(out, solid);
     for (size_t i = 0; i < entries.size(); ++i) {
-        if (encoded[i].packed.size() > 0xFFFFFFFFu)
+        if (packed[i].packed.size() > 0xFFFFFFFFu)
             return {};
-        putFileHeader(out, entries[i], encoded[i]);
-        out.insert(out.end(), encoded[i].packed.begin(), encoded[i].packed.end());
+        putFileHeader(out, entries[i], packed[i]);
+        out.insert(out.end(), packed[i].packed.begin(), packed[i].packed.end());
     }
     return out;
 }

@@ -22,6 +22,11 @@ constexpr uint32_t longestEntryName = 259;     // the longest name the reader ca
 // the layout (a name longer than a header can hold, content of 4 GiB or more).
 std::vector<uint8_t> writeArchive(const std::vector<PackEntry>& entries, const EncodeOptions& options);
 
+// The same for entries packed already: packed[i] holds entries[i]'s data as it goes into the archive, and
+// entries[i].content gives its unpacked size and CRC-32.
+std::vector<uint8_t> writePackedArchive(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed,
+                                        bool solid);
+
 // A seed is refused when its bytes would read as a marker: "RE~^" (the older layout) or "Rar!" (a plain
 // archive).
 bool seedAllowed(uint32_t seed);
