@@ -39,7 +39,7 @@ def read(path):
 
 def test_both_forms_list_extract_and_verify_byte_for_byte():
     work = folder()
-    for form, options in (("pack", []), ("plain", ["--plain"])):
+    for form, options in (("pack", []), ("plain", ["--plain"]), ("solid", ["--solid"])):
         out = os.path.join(work, form)
         build(out, *options)
         assert read(out).startswith(MARKER) == (form == "plain"), form
