@@ -3,7 +3,6 @@
 import os
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xvfb  # noqa: E402
@@ -12,27 +11,13 @@ BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__)
 PROGRAM = os.path.join(BUILD, "afterglow")
 
 
-def close_message_box(x, proc, timeout=15):
-    """Waits for the message box titled afterglow and presses its button; returns once the box is gone."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline and proc.poll() is None:
-        boxes = x.xdotool("search", "--onlyvisible", "--name", "^afterglow$").stdout.split()
-        if boxes:
-            x.xdotool("windowfocus", "--sync", boxes[0])
-            x.xdotool("key", "--window", boxes[0], "Return")
-            return
-        time.sleep(0.05)
-    if proc.poll() is None:
-        raise AssertionError(f"no message box within {timeout} s")
-
-
 def run_with_pack(make_pack):
     """Starts afterglow in a fresh folder prepared by make_pack; returns (exit code, stderr)."""
     folder = tempfile.mkdtemp(prefix="afterglow-pack-")
     make_pack(os.path.join(folder, "data"))
     with xvfb.Xvfb() as x:
         proc = xvfb.start(PROGRAM, x, folder)
-        close_message_box(x, proc)
+        x.close_message_box(proc, "afterglow")
         code, _, err = xvfb.finish(proc, timeout=10)
     return code, err
 

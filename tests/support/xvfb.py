@@ -5,6 +5,7 @@ parallel. The screen is 640x480x24, the size the demo asks for.
 """
 
 import os
+import re
 import struct
 import subprocess
 import tempfile
@@ -64,6 +65,33 @@ class Xvfb:
                 return ids[0]
             time.sleep(0.05)
         raise AssertionError(f"no window of class {wm_class} mapped within {timeout} s")
+
+    def windows_named(self, title):
+        """Ids of the top-level windows with exactly that title. Read with xwininfo, since SDL's message boxes
+        carry UTF-8 titles that xdotool's name search does not match."""
+        out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env(), capture_output=True, text=True,
+                             timeout=10).stdout
+        found = []
+        for line in out.splitlines():
+            match = re.match(r'\s+(0x[0-9a-f]+) "(.*)":', line)
+            if match and match.group(2) == title:
+                found.append(match.group(1))
+        return found
+
+    def close_message_box(self, proc, title, timeout=15):
+        """Waits for a message box with that title and presses Return in it. Returns True once it is closed,
+        False if the program ended without showing one; fails if neither happens within timeout seconds."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            if proc.poll() is not None:
+                return False
+            boxes = self.windows_named(title)
+            if boxes:
+                self.xdotool("windowfocus", "--sync", boxes[0])
+                self.xdotool("key", "--window", boxes[0], "Return")
+                return True
+            time.sleep(0.05)
+        raise AssertionError(f"no message box titled {title!r} within {timeout} s")
 
     def key(self, name):
         self.xdotool("key", name)
