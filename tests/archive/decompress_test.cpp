@@ -1,6 +1,7 @@
 // The version-2.0 decoder on streams assembled bit by bit: every symbol kind, table changes, multimedia
 // mode, solid streams, and damaged or hostile streams, which must be refused or decoded within bounds.
 #include "archive/archive.h"
+#include "archive/audio_predictor.h"
 #include "archive/codec_format.h"
 #include "archive/huffman.h"
 #include "assets/pack.h"
@@ -537,6 +538,82 @@ TEST(HuffmanTable, LookupAgreesWithBisectionOnEveryInput)
             mismatches += slow != fast || slowLength != fastLength;
         }
         EXPECT_EQ(mismatches, 0) << what;
+    }
+}
+
+// The predictor as the format describes it, step by step with the eleven sums kept per byte, against the
+// one the decoder runs, which sums them every 32 bytes.
+struct DirectChannel {
+    int32_t weights[5] = {}, deltas[4] = {}, lastDelta = 0;
+    uint32_t errorSums[11] = {}, byteCount = 0;
+    int32_t lastByte = 0;
+};
+
+uint8_t directPredict(DirectChannel& v, int32_t& channelDelta, uint8_t s)
+{
+    v.byteCount += 1;
+    v.deltas[3] = v.deltas[2];
+    v.deltas[2] = v.deltas[1];
+    v.deltas[1] = v.lastDelta - v.deltas[0];
+    v.deltas[0] = v.lastDelta;
+    int32_t p = 8 * v.lastByte + v.weights[0] * v.deltas[0] + v.weights[1] * v.deltas[1] + v.weights[2] * v.deltas[2] +
+                v.weights[3] * v.deltas[3] + v.weights[4] * channelDelta;
+    uint8_t out = uint8_t(((p >> 3) & 0xFF) - s);
+    int32_t d = int32_t(int8_t(s)) * 8;
+    int32_t t[5] = {v.deltas[0], v.deltas[1], v.deltas[2], v.deltas[3], channelDelta};
+    v.errorSums[0] += uint32_t(std::abs(d));
+    for (int k = 0; k < 5; ++k) {
+        v.errorSums[1 + 2 * k] += uint32_t(std::abs(d - t[k]));
+        v.errorSums[2 + 2 * k] += uint32_t(std::abs(d + t[k]));
+    }
+    v.lastDelta = int8_t(uint8_t(out - v.lastByte));
+    channelDelta = v.lastDelta;
+    v.lastByte = out;
+    if (v.byteCount % 32 == 0) {
+        int best = 0;
+        for (int k = 1; k < 11; ++k)
+            if (v.errorSums[k] < v.errorSums[best])
+                best = k;
+        std::memset(v.errorSums, 0, sizeof v.errorSums);
+        int32_t* w = best > 0 ? &v.weights[(best - 1) / 2] : nullptr;
+        if (w && best % 2 == 1 && *w >= -16)
+            *w -= 1;
+        if (w && best % 2 == 0 && *w < 16)
+            *w += 1;
+    }
+    return out;
+}
+
+TEST(AudioPredictor, AgreesWithTheFormatsStepByStepDefinition)
+{
+    std::mt19937 random(5);
+    for (uint32_t channels = 1; channels <= 4; ++channels) {
+        AudioState state{};
+        DirectChannel direct[4];
+        int32_t directChannelDelta = 0;
+        int mismatches = 0;
+        int32_t weightsBefore[4][5] = {};
+        for (uint32_t i = 0; i < 200000; ++i) {
+            uint32_t channel = i % channels;
+            // Small deltas mostly, with bursts of large ones, so that every weight is pushed both ways.
+            uint8_t s = uint8_t((i / 5000) % 3 == 0 ? random() % 256 : int(random() % 9) - 4);
+            mismatches += predictAudioByte(state, channel, s) != directPredict(direct[channel], directChannelDelta, s);
+            const AudioChannelState& v = state.channels[channel];
+            if (v.byteCount % 32 == 0) {
+                for (int k = 0; k < 5; ++k) {
+                    EXPECT_LE(std::abs(v.weights[k] - weightsBefore[channel][k]), 1);
+                    EXPECT_GE(v.weights[k], -17);
+                    EXPECT_LE(v.weights[k], 16);
+                    weightsBefore[channel][k] = v.weights[k];
+                }
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << channels << " channels";
+        int moved = 0;
+        for (uint32_t c = 0; c < channels; ++c)
+            for (int k = 0; k < 5; ++k)
+                moved += direct[c].weights[k] != 0;
+        EXPECT_GT(moved, 0) << "the weights never moved";
     }
 }
 
