@@ -41,9 +41,7 @@ static AudioState audio;
 
 // Why the current entry is refused, if it is.
 static bool streamDamaged;
-// The decoder state that a continuing entry may build on: the image and entry it was left by.
-static const uint8_t* chainImage;
-static int32_t chainEntry = -1;
+// Whether the decoder holds a sound state left by an entry of the current walk, for a continuing entry.
 static bool chainIntact;
 
 static inline uint32_t peekBits()
@@ -416,19 +414,16 @@ static void decodeBody(uint8_t* window)
     save();
 }
 
-// A continuing entry needs the state of the entry before it in the same walk over the same solid archive.
-static bool stateContinues(int32_t entryStart)
+void startDecoderChain()
 {
-    return chainIntact && chainImage == packImage && entryStart > chainEntry && (mainHeader.blockFlags & 0x0008);
+    chainIntact = false;
 }
 
 bool decompressEntry(uint8_t* window)
 {
-    int32_t entryStart = readPosition;
     bool continues = (fileHeader.blockFlags & 0x0010) != 0;
-    bool usable = !continues || stateContinues(entryStart);
-    chainImage = packImage;
-    chainEntry = entryStart;
+    // A continuing entry needs the state of the entry before it, in the same walk over a solid archive.
+    bool usable = !continues || (chainIntact && (mainHeader.blockFlags & 0x0008));
     chainIntact = false;
     if (!usable) {
         if (entryFound)

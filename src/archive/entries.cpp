@@ -170,6 +170,7 @@ static void scanForEntry(uint8_t* target, uint32_t* size, const char* name, uint
 {
     readPosition = 0;
     entryFound = false;
+    startDecoderChain();
     destination = target;
     sizeResult = size;
     if (!readArchiveStart())

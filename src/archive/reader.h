@@ -50,3 +50,4 @@ void extractStored();                                  // a stored entry, into d
 // A compressed entry, into destination while entryFound. False when the stream is damaged (cut short, or
 // running past the entry's size) or continues a solid stream that is not there; the entry then yields 0.
 bool decompressEntry(uint8_t* window);
+void startDecoderChain();  // a new walk begins: no entry's decoder state is there to continue

@@ -419,6 +419,14 @@ TEST(Decompress, ContinuingEntryWithoutTheStreamBeforeItIsRefused)
                               {"E", continued.bytes, 1, 0x0010}}, true);
     expectRefused(extract(broken, "E"), "after a damaged entry");
 
+    // The state an earlier extraction left is not there to continue, even in the same memory.
+    Bytes reused = archiveOf({{"A", plain.bytes, 1}, {"E", continued.bytes, 1, 0x0010}}, true);
+    extract(reused, "E");
+    Bytes later = archiveOf({{"PADDING", plain.bytes, 1, 0, '0'}, {"E", continued.bytes, 1, 0x0010}}, true);
+    ASSERT_LE(later.size(), reused.capacity());
+    reused.assign(later.begin(), later.end());
+    expectRefused(extract(reused, "E"), "in memory where another walk left its state");
+
     // A stored entry in between takes no part in the stream.
     Bytes stored = archiveOf({{"A", plain.bytes, 1}, {"S", bytesOf("s"), 1, 0, '0'},
                               {"E", continued.bytes, 1, 0x0010}}, true);
