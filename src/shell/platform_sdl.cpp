@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 static SDL_Window* mainWindow = nullptr;
@@ -26,6 +27,15 @@ static void createMainWindow()
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "afterglow: cannot open a display: %s\n", SDL_GetError());
+        std::exit(1);
+    }
+    // Without a display SDL falls back to drivers that show nothing; the window would never become active,
+    // so no frame would be drawn and the demo would never end.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "afterglow: cannot open a display: no X11 or Wayland display to show a window on "
+                             "(SDL's video driver is '%s')\n", driver);
+        SDL_Quit();
         std::exit(1);
     }
     videoReady = true;

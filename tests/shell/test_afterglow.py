@@ -82,5 +82,13 @@ def test_screen_shows_the_demo_until_escape():
         assert code == 0, f"exit code {code}\n{err}"
 
 
+def test_without_a_display_it_says_so_and_exits_1():
+    env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env["SDL_AUDIODRIVER"] = "dummy"
+    done = subprocess.run([PROGRAM], cwd=working_dir(), env=env, capture_output=True, text=True, timeout=30)
+    assert done.returncode == 1, f"exit code {done.returncode}\n{done.stderr}"
+    assert "afterglow: cannot open a display" in done.stderr, done.stderr
+
+
 if __name__ == "__main__":
     xvfb.run_tests(globals(), sys.argv)
