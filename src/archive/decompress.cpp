@@ -1,7 +1,8 @@
 // The version-2.0 decoder: LZ mode over the 1 MiB window and multimedia mode, with tables sent in the
 // stream. The input refill points, the window flushes and the length adjustments follow the format exactly,
 // so the bytes of a well-formed stream come out as any decoder of the format produces them. On top of
-// that, a stream that runs out of input or overruns its entry is refused rather than passed on.
+// that, a stream that runs out of input is refused rather than decoded over stale bytes, and one that
+// overruns its entry is reported.
 #include "archive/audio_predictor.h"
 #include "archive/codec_format.h"
 #include "archive/huffman.h"
@@ -41,6 +42,8 @@ static AudioState audio;
 
 // Why the current entry is refused, if it is.
 static bool streamDamaged;
+// The output ran past the entry's size: the piece that would cross it was not written.
+static bool outputOverrun;
 // Whether the decoder holds a sound state left by an entry of the current walk, for a continuing entry.
 static bool chainIntact;
 
@@ -184,7 +187,7 @@ static void flushWindow(const uint8_t* window)
     // The whole piece is refused when it would carry the entry past its size.
     if (uint64_t(*sizeResult) + first + second > fileHeader.unpackedSize) {
         remainingOutput = -1;
-        streamDamaged = true;
+        outputOverrun = true;
     } else {
         std::memcpy(destination + *sizeResult, window + flushedPos, first);
         std::memcpy(destination + *sizeResult + first, window, second);
@@ -419,7 +422,7 @@ void startDecoderChain()
     chainIntact = false;
 }
 
-bool decompressEntry(uint8_t* window)
+DecodeResult decompressEntry(uint8_t* window)
 {
     bool continues = (fileHeader.blockFlags & 0x0010) != 0;
     // A continuing entry needs the state of the entry before it, in the same walk over a solid archive.
@@ -428,10 +431,11 @@ bool decompressEntry(uint8_t* window)
     if (!usable) {
         if (entryFound)
             *sizeResult = 0;
-        return false;
+        return DecodeResult::damaged;
     }
 
     streamDamaged = false;
+    outputOverrun = false;
     resetDecoder(window, continues);
     uint32_t startPos = windowPos & windowMask;
     refillInput(true);
@@ -440,24 +444,29 @@ bool decompressEntry(uint8_t* window)
     remainingOutput -= 1;
     if (!streamDamaged)
         decodeBody(window);
-    // A well-formed stream ends with the count at exactly -1; below it, the last match ran past the entry.
-    if (remainingOutput < -1 || inputOverrun())
+    if (inputOverrun())
         streamDamaged = true;
+    // A well-formed stream ends with the count at exactly -1; below it, the last match ran past the entry,
+    // and the final flush would be refused, so it is not made.
+    if (remainingOutput < -1)
+        outputOverrun = true;
     uint64_t written = uint64_t(startPos) + fileHeader.unpackedSize - 1 - int64_t(remainingOutput);
-    if (streamDamaged || written >= windowSize)
+    if (streamDamaged || outputOverrun || written >= windowSize)
         windowDirty = windowSize;
     else if (written > windowDirty)
         windowDirty = uint32_t(written);
-    bool damaged = streamDamaged;
-    if (entryFound && !damaged)
+    if (entryFound && !streamDamaged && !outputOverrun)
         flushWindow(window);
     flushedPos = windowPos;
-    damaged = damaged || streamDamaged;
+    bool damaged = streamDamaged;
     // Tables read past the end only spoil the entries that would continue from them.
-    if (!damaged)
+    if (!damaged && !outputOverrun)
         readTrailingTables();
-    chainIntact = !damaged && !streamDamaged;
-    if (damaged && entryFound)
-        *sizeResult = 0;
-    return !damaged;
+    chainIntact = !damaged && !outputOverrun && !streamDamaged;
+    if (damaged) {
+        if (entryFound)
+            *sizeResult = 0;
+        return DecodeResult::damaged;
+    }
+    return outputOverrun ? DecodeResult::overrun : DecodeResult::complete;
 }

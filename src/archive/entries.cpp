@@ -166,6 +166,18 @@ static void refuseDamaged()
     showMessage("afterglow", text);
 }
 
+// The bytes before the piece that would have crossed the entry's size are kept, as the format's readers
+// keep them; the message says the entry came out short.
+static void reportOverrun()
+{
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "the entry '%s' is damaged: its compressed data decodes past its %u bytes; only the first %u "
+                  "are extracted",
+                  entryName, fileHeader.unpackedSize, *sizeResult);
+    showMessage("afterglow", text);
+}
+
 static void scanForEntry(uint8_t* target, uint32_t* size, const char* name, uint32_t capacity)
 {
     readPosition = 0;
@@ -201,8 +213,12 @@ static void scanForEntry(uint8_t* target, uint32_t* size, const char* name, uint
             if (fileHeader.method == '0') {
                 if (entryFound)
                     extractStored();
-            } else if (!decompressEntry(unpackWindow) && entryFound) {
-                refuseDamaged();
+            } else {
+                DecodeResult result = decompressEntry(unpackWindow);
+                if (entryFound && result == DecodeResult::damaged)
+                    refuseDamaged();
+                else if (entryFound && result == DecodeResult::overrun)
+                    reportOverrun();
             }
         }
         packSeek(nextBlockPosition, 0);

@@ -47,7 +47,12 @@ int32_t packTell();
 
 uint32_t readPacked(uint8_t* buffer, uint32_t count);  // the current entry's packed bytes
 void extractStored();                                  // a stored entry, into destination
-// A compressed entry, into destination while entryFound. False when the stream is damaged (cut short, or
-// running past the entry's size) or continues a solid stream that is not there; the entry then yields 0.
-bool decompressEntry(uint8_t* window);
+enum class DecodeResult {
+    complete,
+    overrun,  // the stream decodes past the entry's size: the pieces flushed before stay, the last is lost
+    damaged,  // cut short, or continuing a solid stream that is not there: the entry yields 0
+};
+
+// A compressed entry, into destination while entryFound.
+DecodeResult decompressEntry(uint8_t* window);
 void startDecoderChain();  // a new walk begins: no entry's decoder state is there to continue

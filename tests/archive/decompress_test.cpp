@@ -365,22 +365,34 @@ void expectRefused(const Extraction& got, const char* what)
     EXPECT_NE(got.messages[0].find("damaged"), std::string::npos) << what << ": " << got.messages[0];
 }
 
-// A stream that decodes to more than its entry's size loses the whole final piece of output; the entry is
-// damaged, so it is refused rather than handed on short.
-TEST(Decompress, StreamRunningPastTheEntrySizeIsRefused)
+// A stream that decodes to more than its entry's size loses the whole final piece of output, not just the
+// bytes past the size; the pieces flushed before it stay, and the entry is reported as damaged.
+TEST(Decompress, StreamRunningPastTheEntrySizeLosesItsFinalPiece)
 {
     Bits b;
     describePlain(b);
     literal(b, 'x');
     longMatch(b, 10, 1);
-    expectRefused(extractOne(b, 5), "a last match past the size");
+    Extraction small = extractOne(b, 5);
+    EXPECT_TRUE(small.bytes.empty()) << "the only piece crosses the size";
+    ASSERT_EQ(small.messages.size(), 1u);
+    EXPECT_NE(small.messages[0].find("'E' is damaged"), std::string::npos) << small.messages[0];
+    EXPECT_NE(small.messages[0].find("only the first 0 are extracted"), std::string::npos) << small.messages[0];
 
     Bits big;
     describePlain(big);
     literal(big, 'x');
     for (uint32_t produced = 1; produced < windowSize + 300; produced += 258)
         longMatch(big, 258, 1);
-    expectRefused(extractOne(big, windowSize + 300), "an overrun after the first window's flush");
+    Extraction cut = extractOne(big, windowSize + 300);
+    // The window is flushed once its unflushed part comes within 270 bytes of the write position; that
+    // first piece is kept, the rest is lost.
+    ASSERT_GT(cut.bytes.size(), windowSize - 300u);
+    ASSERT_LT(cut.bytes.size(), uint64_t(windowSize));
+    EXPECT_EQ(cut.bytes, Bytes(cut.bytes.size(), 'x'));
+    ASSERT_EQ(cut.messages.size(), 1u);
+    EXPECT_NE(cut.messages[0].find("only the first " + std::to_string(cut.bytes.size())), std::string::npos)
+        << cut.messages[0];
 }
 
 TEST(Decompress, StreamCutShortIsRefused)
