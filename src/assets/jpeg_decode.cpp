@@ -40,6 +40,15 @@ static void onMessage(j_common_ptr info, int level)
         keepMessage(info, trap->firstWarning);
 }
 
+// Set before the decompressor is created, which can fail already (a library of another version). The
+// record starts zeroed, so destroying one that was never created releases nothing.
+static void routeErrors(jpeg_decompress_struct& info, ErrorTrap& trap)
+{
+    info.err = jpeg_std_error(&trap.manager);
+    trap.manager.error_exit = onError;
+    trap.manager.emit_message = onMessage;
+}
+
 static void fillOpaqueBlack(uint8_t* rgba, size_t pixels)
 {
     for (size_t i = 0; i < pixels; ++i) {
@@ -50,16 +59,14 @@ static void fillOpaqueBlack(uint8_t* rgba, size_t pixels)
 
 JpegStatus readJpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32_t* height)
 {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct info{};
     ErrorTrap trap{};
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = onError;
-    trap.manager.emit_message = onMessage;
-    jpeg_create_decompress(&info);
+    routeErrors(info, trap);
     if (setjmp(trap.exit)) {
         jpeg_destroy_decompress(&info);
         return trap.status;
     }
+    jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     *width = static_cast<int32_t>(info.image_width);
@@ -70,19 +77,17 @@ JpegStatus readJpegSize(const uint8_t* bytes, size_t size, int32_t* width, int32
 
 JpegStatus decodeJpeg(const uint8_t* bytes, size_t size, uint8_t* rgba, int32_t width, int32_t height)
 {
-    jpeg_decompress_struct info;
+    jpeg_decompress_struct info{};
     ErrorTrap trap{};
     const size_t stride = static_cast<size_t>(width) * 4;
     volatile int32_t rowsDone = 0;  // read after a longjmp, so kept out of registers
-    info.err = jpeg_std_error(&trap.manager);
-    trap.manager.error_exit = onError;
-    trap.manager.emit_message = onMessage;
-    jpeg_create_decompress(&info);
+    routeErrors(info, trap);
     if (setjmp(trap.exit)) {
         jpeg_destroy_decompress(&info);
         fillOpaqueBlack(rgba + rowsDone * stride, static_cast<size_t>(height - rowsDone) * width);
         return trap.status;
     }
+    jpeg_create_decompress(&info);
     jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
     info.out_color_space = JCS_EXT_RGBA;  // greyscale input is expanded to RGBA as well
