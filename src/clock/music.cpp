@@ -35,11 +35,11 @@ static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t 
 void loadMusic()
 {
     // The first track plays from scratchBuffer for the rest of the run: nothing is extracted after it.
-    uint32_t size = extractEntry("MUSIC.MP3", scratchBuffer, scratchBufferSize);
-    musicStreams[0] = createTrack("MUSIC.MP3", scratchBuffer, size);
-    uint8_t* buffer = arenaAlloc(secondTrackCapacity, "MUSIC1.MP3");
-    size = extractEntry("MUSIC1.MP3", buffer, secondTrackCapacity);
-    musicStreams[1] = createTrack("MUSIC1.MP3", buffer, size);
+    uint32_t size = extractEntry(firstTrackEntry, scratchBuffer, scratchBufferSize);
+    musicStreams[0] = createTrack(firstTrackEntry, scratchBuffer, size);
+    uint8_t* buffer = arenaAlloc(secondTrackCapacity, secondTrackEntry);
+    size = extractEntry(secondTrackEntry, buffer, secondTrackCapacity);
+    musicStreams[1] = createTrack(secondTrackEntry, buffer, size);
 }
 
 void playMusic(int32_t index)

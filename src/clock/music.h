@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <mutex>
 
+inline constexpr const char* firstTrackEntry = "MUSIC.MP3";    // played from scratchBuffer
+inline constexpr const char* secondTrackEntry = "MUSIC1.MP3";  // played from its own buffer
 constexpr int32_t secondTrackCapacity = 1600000;
 
 // Held by musicTick around its position query and store, and by the switch to part two from stopping the

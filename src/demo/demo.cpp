@@ -4,6 +4,7 @@
 #include "assets/pack.h"
 #include "clock/clock.h"
 #include "clock/music.h"
+#include "demo/manifest.h"
 #include "demo/timeline.h"
 #include "game/game.h"
 #include "render/quads.h"
@@ -16,12 +17,10 @@ int32_t switchPending = 1;
 uint32_t loadingTexture = 0;
 GLUquadric* sphereQuadric = nullptr;
 
-constexpr int32_t demoArenaSize = 23000000;
-
 static void showLoadingPicture()
 {
     Image loading{};
-    loadImage("LOADING.JPG", &loading);
+    loadImage(loadingPictureEntry, &loading);
     glClearColor(0, 0, 0, 0);
     glEnable(GL_TEXTURE_2D);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

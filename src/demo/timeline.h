@@ -3,13 +3,14 @@
 #pragma once
 
 #include "assets/image.h"
+#include "demo/manifest.h"
 
 #include <GL/glu.h>
 
 #include <cstdint>
+#include <iterator>
 
-constexpr int pictureCount = 13;
-constexpr int wordStripCount = 25;
+constexpr int pictureCount = int(std::size(pictureEntries));
 
 // Timeline flags: each is cleared once and never set again, so the demo runs once.
 extern uint8_t partOneActive;    // cleared by the first frame at demoTime 3100 or later

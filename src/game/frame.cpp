@@ -18,11 +18,10 @@ float spawnTimer = 1.1f;  // above 1.0, so that the first frame places a monster
 float dyingAlpha = 0.0f;
 int32_t dyingPicture = 0, dyingColumn = 0, dyingRow = 0;
 
-constexpr int32_t photoTileCount = 22;
 constexpr int32_t firstPhotoSlot = 2;
 constexpr int32_t cursorSlot = 24;
 
-// The cell in column c, row r has its lower-left corner here and is one photo tile (77 x 76) large.
+// The cell in column c, row r has its lower-left corner here and is one photo tile large.
 static int32_t cellX(int32_t column) { return 145 + 83 * column; }
 static int32_t cellY(int32_t row) { return 287 - 83 * row; }
 

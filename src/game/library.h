@@ -2,6 +2,8 @@
 // resolved them, and the sound handles it returned.
 #pragma once
 
+#include "game/manifest.h"
+
 #include "game/sfx_entries.h"
 
 #include <array>
@@ -24,7 +26,6 @@ extern SfxLoadSampleEntry loadSampleEntry;
 extern SfxLoadSongEntry loadSongEntry;
 extern SfxPlaySongEntry playSongEntry;
 
-constexpr int soundVariants = 5;
 extern uint32_t inSamples[soundVariants];
 extern uint32_t shootSample;
 extern uint32_t dieSamples[soundVariants];

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <map>
+#include <vector>
 
 #include "archive/archive.h"
 #include "assets/arena.h"
@@ -11,31 +13,47 @@
 #include "assets/pack.h"
 #include "clock/mp3.h"
 #include "clock/music.h"
+#include "demo/manifest.h"
+#include "game/manifest.h"
 
 namespace {
 
-// The arenas the two start-ups reserve, and the bytes of decoded audio per clock unit.
-constexpr int64_t demoArenaSize = 23000000;
-constexpr int64_t gameArenaSize = 15000000;
 constexpr double bytesPerClockUnit = 3530.0;
 constexpr double partOneEnd = 3100, partTwoEnd = 3200;
 
-const char* const partOnePictures[] = {"LOADING.JPG", "SHIP.JPG", "CITY.JPG", "ENV.JPG", "ENV1.JPG",
-                                       "ENV2.JPG",    "ENV3.JPG", "ENV4.JPG", "ENV5.JPG"};
-const char* const partTwoPictures[] = {"WORDS.JPG", "PIC00.JPG", "PIC01.JPG", "PIC02.JPG", "PIC03.JPG",
-                                       "PIC04.JPG", "PIC05.JPG", "PIC06.JPG", "PIC07.JPG", "PIC08.JPG",
-                                       "PIC09.JPG", "PIC10.JPG", "PIC11.JPG", "PIC12.JPG", "screen.JPG"};
-// "FL.HJB" is loaded twice, into two slots.
-const char* const demoMeshes[] = {"SHIP.HJB", "CITY01.HJB", "DDD.HJB", "FL.HJB", "FL.HJB"};
-const char* const gamePictures[] = {"GREETS.JPG", "MONSTRS.JPG", "PHOTOS.JPG", "MOUSE.JPG"};
-const char* const gameSounds[] = {"IN00.WAV",  "IN01.WAV",  "IN02.WAV",  "IN03.WAV",  "IN04.WAV",  "SHOOT.WAV",
-                                  "DIE00.WAV", "DIE01.WAV", "DIE02.WAV", "DIE03.WAV", "DIE04.WAV", "MUSIC.MID"};
+// Pictures as the start-ups load them: the loading picture and part one's are given back one by one.
+std::vector<const char*> partOnePictures()
+{
+    std::vector<const char*> names = {loadingPictureEntry};
+    names.insert(names.end(), std::begin(partOneTextureEntries), std::end(partOneTextureEntries));
+    return names;
+}
+
+std::vector<const char*> partTwoPictures()
+{
+    std::vector<const char*> names = {wordsEntry};
+    names.insert(names.end(), std::begin(pictureEntries), std::end(pictureEntries));
+    names.push_back(screenEntry);
+    return names;
+}
+
+const char* const gamePictures[] = {greetsEntry, monstersEntry, photosEntry, mouseEntry};
+
+std::vector<const char*> gameSounds()
+{
+    std::vector<const char*> names(std::begin(inSampleEntries), std::end(inSampleEntries));
+    names.push_back(shootSampleEntry);
+    names.insert(names.end(), std::begin(dieSampleEntries), std::end(dieSampleEntries));
+    names.push_back(songEntry);
+    return names;
+}
 
 struct Sheet {
     const char* name;
     int32_t width, tileHeight, tiles;
 };
-const Sheet sheets[] = {{"WORDS.JPG", 512, 54, 25}, {"PHOTOS.JPG", 77, 76, 22}};
+const Sheet sheets[] = {{wordsEntry, wordStripWidth, wordStripHeight, wordStripCount},
+                        {photosEntry, photoTileWidth, photoTileHeight, photoTileCount}};
 
 int64_t aligned(int64_t size) { return (size + 3) / 4 * 4; }   // the arena rounds every block to 4 bytes
 
@@ -168,7 +186,7 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::s
 
     // Sheets first: their sizes are what the strips and tiles are cut by.
     for (const Sheet& sheet : sheets) {
-        Checker::PictureSize size = check.picture(sheet.name, sheet.width == 512 ? "demo" : "game");
+        Checker::PictureSize size = check.picture(sheet.name, sheet.name == wordsEntry ? "demo" : "game");
         if (size.arenaBytes < 0)
             continue;
         int32_t width = size.width, height = size.height;
@@ -184,23 +202,23 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::s
     // The demo: part one's pictures are given back one by one, so only the largest counts; part two's
     // pictures, the meshes and the second track's buffer stay.
     int64_t largestPartOne = 0, partTwo = 0, meshes = 0;
-    for (const char* name : partOnePictures) {
+    for (const char* name : partOnePictures()) {
         int64_t bytes = check.picture(name, "demo").arenaBytes;
         complete = complete && bytes >= 0;
         largestPartOne = std::max(largestPartOne, bytes);
     }
-    for (const char* name : partTwoPictures) {
+    for (const char* name : partTwoPictures()) {
         int64_t bytes = check.picture(name, "demo").arenaBytes;
         complete = complete && bytes >= 0;
         partTwo += std::max<int64_t>(bytes, 0);
     }
-    for (const char* name : demoMeshes) {
+    for (const char* name : meshEntries) {
         int64_t bytes = check.mesh(name);
         complete = complete && bytes >= 0;
         meshes += std::max<int64_t>(bytes, 0);
     }
-    check.track("MUSIC.MP3", scratchBufferSize, partOneEnd, false);
-    check.track("MUSIC1.MP3", secondTrackCapacity, partTwoEnd, true);
+    check.track(firstTrackEntry, scratchBufferSize, partOneEnd, false);
+    check.track(secondTrackEntry, secondTrackCapacity, partTwoEnd, true);
     const int64_t kept = partTwo + meshes + aligned(secondTrackCapacity);
     check.budget("demo", loaded + std::max(largestPartOne, kept), demoArenaSize,
                  "pack and window " + grouped(loaded) + ", part-two pictures " + grouped(partTwo) + ", meshes " +
@@ -215,11 +233,11 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::s
         gameComplete = gameComplete && bytes >= 0;
         gamePixels += std::max<int64_t>(bytes, 0);
     }
-    for (const char* name : gameSounds) {
+    for (const char* name : gameSounds()) {
         std::vector<uint8_t> bytes;
         gameComplete = check.extract(name, scratchBufferSize, "game", bytes) && gameComplete;
     }
-    check.budget("game", loaded + gamePixels, gameArenaSize,
+    check.budget("game", loaded + gamePixels, interactiveArenaSize,
                  "pack and window " + grouped(loaded) + ", pictures " + grouped(gamePixels) +
                      (gameComplete ? "" : "; incomplete, entries are missing or broken"));
 }

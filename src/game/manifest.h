@@ -1,0 +1,24 @@
+// What the game's start-up reserves and loads, in the order it loads them. The pack checker reads the same
+// tables, so that the tool and the program can never disagree about what a pack must hold.
+#pragma once
+
+#include <cstdint>
+
+constexpr int32_t interactiveArenaSize = 15000000;
+
+inline constexpr const char* greetsEntry = "GREETS.JPG";    // texture slot 0
+inline constexpr const char* monstersEntry = "MONSTRS.JPG"; // slot 1
+inline constexpr const char* photosEntry = "PHOTOS.JPG";    // slots 2 to 23, one tile each
+inline constexpr const char* mouseEntry = "MOUSE.JPG";      // slot 24
+// The monster sheet: tiles stacked top to bottom.
+constexpr int32_t photoTileWidth = 77;
+constexpr int32_t photoTileHeight = 76;
+constexpr int32_t photoTileCount = 22;
+
+constexpr int soundVariants = 5;
+inline constexpr const char* inSampleEntries[soundVariants] = {"IN00.WAV", "IN01.WAV", "IN02.WAV", "IN03.WAV",
+                                                               "IN04.WAV"};
+inline constexpr const char* shootSampleEntry = "SHOOT.WAV";
+inline constexpr const char* dieSampleEntries[soundVariants] = {"DIE00.WAV", "DIE01.WAV", "DIE02.WAV", "DIE03.WAV",
+                                                                "DIE04.WAV"};
+inline constexpr const char* songEntry = "MUSIC.MID";
