@@ -1,5 +1,5 @@
-// The data pack's costs: descrambling at start-up, the walk of one lookup, the copy of a stored entry and
-// the CRC-32 of the tools.
+// The data pack's costs: descrambling at start-up beside a plain copy of the same bytes, the walk of one
+// lookup, the copy of a stored entry and the CRC-32 of the tools.
 #include "archive/archive.h"
 #include "assets/pack.h"
 
@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,19 @@ void descrambleTwentyMegabytes(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pack.size()));
 }
 BENCHMARK(descrambleTwentyMegabytes)->Unit(benchmark::kMillisecond);
+
+// The peer of descrambling: copying the same bytes, which is all that reading them once costs.
+void copyTwentyMegabytes(benchmark::State& state)
+{
+    std::vector<uint8_t> pack(20000000, 0x5A), copy(pack.size());
+    for (auto _ : state) {
+        std::memcpy(copy.data(), pack.data(), pack.size());
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(pack.size()));
+}
+BENCHMARK(copyTwentyMegabytes)->Unit(benchmark::kMillisecond);
 
 // Every lookup walks from the start: the cost grows with the entries before the one asked for.
 void lookUpTheLastOfManyEntries(benchmark::State& state)
