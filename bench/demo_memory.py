@@ -9,7 +9,8 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
 import xvfb  # noqa: E402
 
-BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "build"))
+BUILD = os.path.abspath(os.environ.get("AFTERGLOW_BUILD",
+                                       os.path.join(os.path.dirname(__file__), "..", "build")))
 RESERVED = 23000000 + 3000000
 
 

@@ -12,7 +12,8 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "support"))
 import xvfb  # noqa: E402
 
-BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "build"))
+BUILD = os.path.abspath(os.environ.get("AFTERGLOW_BUILD",
+                                       os.path.join(os.path.dirname(__file__), "..", "build")))
 SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
 
 
