@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -161,6 +162,22 @@ def test_a_failed_build_keeps_the_old_pack():
     assert run("build", pack, INPUTS[0], os.path.join(work, "missing")).returncode == 1
     assert read(pack) == before
     assert sorted(os.listdir(work)) == ["data"], os.listdir(work)
+
+
+def test_extract_writes_a_named_pipe_in_place():
+    # A device or a pipe given as the output is written to, not replaced by a new file.
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack)
+    pipe = os.path.join(work, "pipe")
+    os.mkfifo(pipe)
+    reader = subprocess.Popen(["cat", pipe], stdout=subprocess.PIPE)
+    result = run("extract", pack, os.path.basename(INPUTS[0]), "-o", pipe)
+    out, _ = reader.communicate(timeout=30)
+    assert result.returncode == 0, result.stderr.decode()
+    assert out == read(INPUTS[0])
+    assert stat.S_ISFIFO(os.stat(pipe).st_mode), "the pipe was replaced by a file"
+    assert sorted(os.listdir(work)) == ["data", "pipe"], os.listdir(work)
 
 
 def test_tiny_inputs():

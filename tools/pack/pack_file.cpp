@@ -88,26 +88,50 @@ bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
     return true;
 }
 
+static bool writeAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
+    // A device, a pipe or a terminal is written in place: replacing it with a new file, as a regular file
+    // is replaced, would turn /dev/null or a named pipe into a plain file.
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        if (S_ISDIR(target.st_mode)) {
+            error = "cannot write '" + path + "': it is a folder";
+            return false;
+        }
+        int fd = open(path.c_str(), O_WRONLY);
+        if (fd < 0 || !writeAll(fd, bytes) || close(fd) != 0) {
+            error = "cannot write '" + path + "': " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // A regular file is written beside its place and renamed over it, so a failed write keeps the old one.
     std::string temporary = path + ".XXXXXX";
     int fd = mkstemp(temporary.data());
     if (fd < 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            error = "cannot write '" + path + "': " + std::strerror(errno);
-            close(fd);
-            unlink(temporary.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!writeAll(fd, bytes)) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
     }
     // mkstemp makes the file private; give it the permissions an ordinary new file gets.
     mode_t mask = umask(0);
