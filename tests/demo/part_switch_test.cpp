@@ -2,7 +2,7 @@
 // music lock with the clock's interval lengthened, and no tick can leave a stale position behind.
 #include "demo_fixture.h"
 #include "test_audio.h"
-#include "pack_file.h"
+#include "test_pack_file.h"
 #include "test_pack.h"
 
 #include "clock/music.h"

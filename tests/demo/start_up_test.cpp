@@ -3,7 +3,7 @@
 #include "demo_fixture.h"
 #include "media_fixtures.h"
 #include "test_audio.h"
-#include "pack_file.h"
+#include "test_pack_file.h"
 
 #include "assets/mesh.h"
 #include "clock/music.h"

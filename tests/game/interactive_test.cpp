@@ -6,7 +6,7 @@
 #include "gl_recorder.h"
 #include "media_fixtures.h"
 #include "sound_recorder.h"
-#include "pack_file.h"
+#include "test_pack_file.h"
 #include "test_shell.h"
 
 #include <GL/gl.h>

@@ -1,4 +1,4 @@
-#include "pack_file.h"
+#include "test_pack_file.h"
 
 #include <gtest/gtest.h>
 
