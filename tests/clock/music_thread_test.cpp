@@ -60,7 +60,14 @@ TEST(MusicOnTheClockThread, SwitchesNeverLetAStalePositionThrough)
         Clock::time_point switched = Clock::now();
         switchToPartTwo();
         float highest = 0;
-        while (Clock::now() - switched < std::chrono::milliseconds(100)) {
+        // A sleep that the clock thread begins during the switch lasts the switch's 1000 ms, so the second
+        // track may take that long to show; the bound is checked all the while.
+        auto watching = [&] {
+            Clock::duration since = Clock::now() - switched;
+            return since < std::chrono::milliseconds(100) ||
+                   (highest <= 1.0f && since < std::chrono::milliseconds(3000));
+        };
+        while (watching()) {
             float now = demoTime.load();
             double elapsed = std::chrono::duration<double>(Clock::now() - switched).count();
             // The second track cannot be further in than the time since the switch (the device's first
