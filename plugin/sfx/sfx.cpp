@@ -4,6 +4,7 @@
 // the caller reuses its buffer at once. Bad handles and bad data are refused without a sound.
 #include "game/sfx_entries.h"
 #include "midi_check.h"
+#include "wav_check.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -75,11 +76,6 @@ static void chooseSoundFont()
     }
 }
 
-static bool hasTag(const void* data, uint32_t length, uint32_t offset, const char* tag)
-{
-    return length >= offset + 4 && std::memcmp(static_cast<const uint8_t*>(data) + offset, tag, 4) == 0;
-}
-
 float afterglowSfxVersion()
 {
     return 3.3f;
@@ -110,8 +106,8 @@ int32_t afterglowSfxInit(int32_t frequency, int32_t channels, int32_t)
 // slot and mode are reserved (the game passes -1 and 0x8000): the library picks the handle.
 uint32_t afterglowSfxLoadSample(int32_t, const void* data, uint32_t, uint32_t length)
 {
-    if (!audioOpen || !data || sampleCount == sampleCapacity || !hasTag(data, length, 0, "RIFF") ||
-        !hasTag(data, length, 8, "WAVE") || length > INT32_MAX)
+    if (!audioOpen || !data || sampleCount == sampleCapacity || length > INT32_MAX ||
+        !isCompleteWavFile(static_cast<const uint8_t*>(data), length))
         return 0;
     // The chunk holds the samples converted to the output format, so the caller's bytes are free again.
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(length)), 1);

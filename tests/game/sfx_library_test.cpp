@@ -99,6 +99,23 @@ Bytes truncated(Bytes file, size_t size)
     return file;
 }
 
+// The data chunk's size field says how much memory decoding takes, whatever the file holds.
+Bytes claimingData(Bytes wav, uint32_t size)
+{
+    for (int i = 0; i < 4; ++i)
+        wav[40 + i] = uint8_t(size >> (8 * i));
+    return wav;
+}
+
+// The format chunk (bytes 12 to 35 of a plain WAV) moved behind the data chunk.
+Bytes dataFirst(const Bytes& wav)
+{
+    Bytes moved(wav.begin(), wav.begin() + 12);
+    moved.insert(moved.end(), wav.begin() + 36, wav.end());
+    moved.insert(moved.end(), wav.begin() + 12, wav.begin() + 36);
+    return moved;
+}
+
 TEST(SfxLibrary, RefusesWhatIsNotAWavQuietly)
 {
     ASSERT_TRUE(useLibrary());
@@ -106,6 +123,9 @@ TEST(SfxLibrary, RefusesWhatIsNotAWavQuietly)
         {"nothing", {}},
         {"a RIFF tag alone", {'R', 'I', 'F', 'F'}},
         {"a WAV cut inside its format chunk", truncated(constantWav(1, 100), 30)},
+        {"a WAV cut inside its samples", truncated(constantWav(1, 100), 60)},
+        {"a WAV whose data chunk claims 2 GiB", claimingData(constantWav(1, 100), 0x80000000u)},
+        {"a WAV with its data before its format", dataFirst(constantWav(1, 100))},
         {"a MIDI file", chordMidi({60}, 0, 10)},
         {"noise", Bytes(4000, 0x5A)},
         {"an Ogg page", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
