@@ -10,19 +10,30 @@
 // as they come and summed only then, eight at a time.
 constexpr uint32_t audioAdaptPeriod = 32;
 
+// A channel's predictor. The terms of its error sums live apart, in AudioTerms, so that a decoding run
+// can hold these few numbers in registers.
 struct AudioChannelState {
     int32_t weights[5];
     int32_t deltas[4];
     int32_t lastDelta;
     uint32_t byteCount;
     int32_t lastByte;  // the channel's previous output byte
-    // Since the last multiple of 32 bytes: each byte's delta times 8, then the four deltas and the channel
-    // delta it is scored against.
-    alignas(16) int16_t terms[6][audioAdaptPeriod];
+};
+
+// What the error sums need of each byte since the channel's last multiple of 32 bytes: its coded delta,
+// the deltas it is scored against and the channel delta before it. Since the deltas move on one place a
+// byte, deltas[2] and deltas[3] are the deltas[1] of one and two bytes before, so only deltas[1] is kept,
+// behind the two of the period before.
+struct AudioTerms {
+    int8_t symbols[audioAdaptPeriod];
+    alignas(16) int16_t lastDeltas[audioAdaptPeriod];  // deltas[0]
+    alignas(16) int16_t channelDeltas[audioAdaptPeriod];
+    alignas(16) int16_t steps[2 + audioAdaptPeriod];    // deltas[1]
 };
 
 struct AudioState {
     AudioChannelState channels[4];
+    AudioTerms terms[4];
     int32_t channelDelta;  // the last delta of any channel
 };
 
@@ -41,71 +52,148 @@ struct AudioState {
     return uint8_t(int32_t(p) >> 3);
 }
 
-// The eleven error sums of the last 32 bytes: |d|, then |d - t| and |d + t| for each of the five terms.
-// Every term of one byte stays below 1,280, so 16-bit lanes hold the sum of four bytes exactly.
-inline void audioErrorSums(const AudioChannelState& v, uint32_t sums[11])
+namespace audioLanes {
+
+typedef uint16_t Lanes __attribute__((vector_size(16)));
+typedef uint32_t Pairs __attribute__((vector_size(16)));
+typedef uint64_t Quads __attribute__((vector_size(16)));
+
+inline Lanes magnitude(Lanes x)
 {
-    typedef int16_t Lanes __attribute__((vector_size(16)));
-    auto magnitude = [](Lanes x) { return x > 0 ? x : -x; };
-    Lanes acc[11] = {};
-    for (uint32_t j = 0; j < audioAdaptPeriod; j += 8) {
-        Lanes d, t;
-        __builtin_memcpy(&d, &v.terms[0][j], sizeof d);
-        acc[0] += magnitude(d);
-        for (int k = 1; k <= 5; ++k) {
-            __builtin_memcpy(&t, &v.terms[k][j], sizeof t);
-            acc[2 * k - 1] += magnitude(d - t);
-            acc[2 * k] += magnitude(d + t);
-        }
-    }
-    for (int k = 0; k < 11; ++k) {
-        sums[k] = 0;
-        for (int lane = 0; lane < 8; ++lane)
-            sums[k] += uint16_t(acc[k][lane]);
-    }
+    typedef int16_t Signed __attribute__((vector_size(16)));
+    Signed value = Signed(x), negated = -value;
+    return Lanes(value > negated ? value : negated);
 }
 
-// Keeps the byte's terms and, every 32 bytes, changes the weight whose change would have erred least.
-[[gnu::always_inline]] inline void adaptAudioWeights(AudioChannelState& v, int32_t& channelDelta, uint8_t s, uint8_t output)
+// Adds the lanes of a and b in interleaved pairs of 16, 32 and 64 bits: three such steps take eight
+// vectors to one that holds the sum of each.
+inline Lanes addHalves16(Lanes a, Lanes b)
+{
+    return __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11) +
+           __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+}
+
+inline Lanes addHalves32(Lanes a, Lanes b)
+{
+    Pairs x = Pairs(a), y = Pairs(b);
+    return Lanes(__builtin_shufflevector(x, y, 0, 4, 1, 5)) + Lanes(__builtin_shufflevector(x, y, 2, 6, 3, 7));
+}
+
+inline Lanes addHalves64(Lanes a, Lanes b)
+{
+    Quads x = Quads(a), y = Quads(b);
+    return Lanes(__builtin_shufflevector(x, y, 0, 2)) + Lanes(__builtin_shufflevector(x, y, 1, 3));
+}
+
+// Lane k of the result is the sum of the lanes of a[k].
+inline Lanes laneSums(const Lanes a[8])
+{
+    return addHalves64(addHalves32(addHalves16(a[0], a[1]), addHalves16(a[2], a[3])),
+                       addHalves32(addHalves16(a[4], a[5]), addHalves16(a[6], a[7])));
+}
+
+}
+
+// The eleven error sums of the last 32 bytes: |d|, then |d - t| and |d + t| for each of the five terms,
+// where d is the coded delta times 8. Every term of one byte stays below 1,280, so 16-bit lanes hold the
+// sum of all 32 bytes exactly. The steps of the next period start with the last two of this one.
+inline void audioErrorSums(AudioTerms& t, uint32_t sums[11])
+{
+    using namespace audioLanes;
+    typedef int8_t Bytes __attribute__((vector_size(8)));
+    typedef int16_t Signed __attribute__((vector_size(16)));
+    constexpr uint32_t vectors = audioAdaptPeriod / 8;
+    // Unrolled, so that the accumulators stay in registers.
+    Lanes acc[16] = {};
+#pragma GCC unroll 4
+    for (uint32_t j = 0; j < vectors; ++j) {
+        Bytes symbols;
+        __builtin_memcpy(&symbols, t.symbols + 8 * j, sizeof symbols);
+        Lanes d = Lanes(__builtin_convertvector(symbols, Signed) * 8);
+        Lanes terms[5];
+        __builtin_memcpy(&terms[0], t.lastDeltas + 8 * j, sizeof terms[0]);
+        __builtin_memcpy(&terms[1], t.steps + 2 + 8 * j, sizeof terms[1]);
+        __builtin_memcpy(&terms[2], t.steps + 1 + 8 * j, sizeof terms[2]);
+        __builtin_memcpy(&terms[3], t.steps + 8 * j, sizeof terms[3]);
+        __builtin_memcpy(&terms[4], t.channelDeltas + 8 * j, sizeof terms[4]);
+        acc[0] += magnitude(d);
+#pragma GCC unroll 5
+        for (int k = 0; k < 5; ++k) {
+            acc[2 * k + 1] += magnitude(d - terms[k]);
+            acc[2 * k + 2] += magnitude(d + terms[k]);
+        }
+    }
+    t.steps[0] = t.steps[audioAdaptPeriod];
+    t.steps[1] = t.steps[audioAdaptPeriod + 1];
+    Lanes low = laneSums(acc), high = laneSums(acc + 8);
+    for (int k = 0; k < 8; ++k)
+        sums[k] = low[k];
+    for (int k = 8; k < 11; ++k)
+        sums[k] = high[k - 8];
+}
+
+// Keeps the byte's terms, with the deltas as audioPrediction left them and channelDelta as it was before
+// the byte.
+[[gnu::always_inline]] inline void keepAudioTerms(AudioTerms& t, const AudioChannelState& v, int32_t channelDelta,
+                                                  uint8_t s)
 {
     uint32_t j = (v.byteCount - 1) % audioAdaptPeriod;
-    v.terms[0][j] = int16_t(int32_t(int8_t(s)) * 8);
-    v.terms[1][j] = int16_t(v.deltas[0]);
-    v.terms[2][j] = int16_t(v.deltas[1]);
-    v.terms[3][j] = int16_t(v.deltas[2]);
-    v.terms[4][j] = int16_t(v.deltas[3]);
-    v.terms[5][j] = int16_t(channelDelta);
+    t.symbols[j] = int8_t(s);
+    t.lastDeltas[j] = int16_t(v.deltas[0]);
+    t.steps[2 + j] = int16_t(v.deltas[1]);
+    t.channelDeltas[j] = int16_t(channelDelta);
+}
 
-    v.lastDelta = int8_t(uint8_t(output - v.lastByte));
-    channelDelta = v.lastDelta;
-    v.lastByte = output;
-
-    if (v.byteCount % audioAdaptPeriod != 0)
-        return;
+// The smallest of the error sums, scanning from index 0 upward so that on a tie the lower index wins.
+inline int bestAudioSum(AudioTerms& t)
+{
     uint32_t sums[11];
-    audioErrorSums(v, sums);
+    audioErrorSums(t, sums);
     int best = 0;
     for (int k = 1; k < 11; ++k)
         if (sums[k] < sums[best])
             best = k;
-    if (best == 0)
-        return;
-    int32_t& weight = v.weights[(best - 1) / 2];
-    if (best % 2 == 1) {
-        if (weight >= -16)
+    return best;
+}
+
+// Sum 2i + 1 lowers weight i, sum 2i + 2 raises it, within -17..16; sum 0 changes nothing. Every weight is
+// visited, so that each is named by a constant and the weights can stay in registers.
+[[gnu::always_inline]] inline void changeAudioWeight(AudioChannelState& v, int best)
+{
+    for (int i = 0; i < 5; ++i) {
+        int32_t& weight = v.weights[i];
+        if (best == 2 * i + 1 && weight >= -16)
             weight -= 1;
-    } else if (weight < 16) {
-        weight += 1;
+        if (best == 2 * i + 2 && weight < 16)
+            weight += 1;
     }
 }
 
+// The rest of a byte's step once its output is known; every 32 bytes, the weight whose change would have
+// erred least changes.
+[[gnu::always_inline]] inline void finishAudioByte(AudioChannelState& v, AudioTerms& t, int32_t& channelDelta,
+                                                   uint8_t s, uint8_t output)
+{
+    keepAudioTerms(t, v, channelDelta, s);
+    v.lastDelta = int8_t(uint8_t(output - v.lastByte));
+    channelDelta = v.lastDelta;
+    v.lastByte = output;
+    if (v.byteCount % audioAdaptPeriod == 0)
+        changeAudioWeight(v, bestAudioSum(t));
+}
+
 // The byte that the channel's next delta s turns into.
+[[gnu::always_inline]] inline uint8_t predictAudioByte(AudioChannelState& v, AudioTerms& t, int32_t& channelDelta,
+                                                       uint8_t s)
+{
+    uint8_t output = uint8_t(audioPrediction(v, channelDelta) - s);
+    finishAudioByte(v, t, channelDelta, s, output);
+    return output;
+}
+
 [[gnu::always_inline]] inline uint8_t predictAudioByte(AudioState& state, uint32_t channel, uint8_t s)
 {
-    AudioChannelState& v = state.channels[channel];
-    uint8_t output = uint8_t(audioPrediction(v, state.channelDelta) - s);
-    adaptAudioWeights(v, state.channelDelta, s, output);
-    return output;
+    return predictAudioByte(state.channels[channel], state.terms[channel], state.channelDelta, s);
 }
 
 // The delta that codes the channel's next byte; the state moves on as predictAudioByte would.
@@ -113,6 +201,6 @@ inline uint8_t audioDelta(AudioState& state, uint32_t channel, uint8_t byte)
 {
     AudioChannelState& v = state.channels[channel];
     uint8_t s = uint8_t(audioPrediction(v, state.channelDelta) - byte);
-    adaptAudioWeights(v, state.channelDelta, s, byte);
+    finishAudioByte(v, state.terms[channel], state.channelDelta, s, byte);
     return s;
 }

@@ -9,7 +9,9 @@
 #include "archive/reader.h"
 #include "assets/pack.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 constexpr uint32_t inputBufferSize = 8192;
 constexpr uint32_t inputKeep = 32;            // bytes carried over to the front on a later fill
@@ -34,7 +36,10 @@ static uint32_t windowDirty = windowSize;
 static HuffmanTable mainTable, distanceTable, repeatTable, lengthCodeTable, audioTables[maxChannels];
 static uint8_t oldLengths[maxTableSize];
 
-static uint32_t recentDistances[4], recentIndex, lastDistance, lastLength;
+struct MatchHistory {
+    uint32_t recentDistances[4], recentIndex, lastDistance, lastLength;
+};
+static MatchHistory history;
 
 static bool audioMode;
 static uint32_t channelCount = 1, currentChannel;
@@ -118,9 +123,9 @@ static void readTables()
     while (i < tableSize) {
         if (inputPos > lengthRefillAt)
             refillInput(false);
-        uint32_t codeLength;
-        uint32_t c = decodeSymbolFast(lengthCodeTable, peekBits(), codeLength);
-        skipBits(codeLength);
+        uint32_t entry = decodeSymbolFast(lengthCodeTable, peekBits());
+        skipBits(entryLength(entry));
+        uint32_t c = entrySymbol(entry);
         if (c < 16) {
             lengths[i] = uint8_t((c + oldLengths[i]) & 15);
             ++i;
@@ -162,10 +167,10 @@ static void readTrailingTables()
 {
     if (inputPos + 5 > inputEnd)
         return;
-    uint32_t length;
     const HuffmanTable& table = audioMode ? audioTables[currentChannel] : mainTable;
-    uint32_t s = decodeSymbolFast(table, peekBits(), length);
-    skipBits(length);
+    uint32_t entry = decodeSymbolFast(table, peekBits());
+    skipBits(entryLength(entry));
+    uint32_t s = entrySymbol(entry);
     if (s == (audioMode ? uint32_t(audioNewTablesSymbol) : uint32_t(newTablesSymbol)))
         readTables();
 }
@@ -204,10 +209,7 @@ static void resetDecoder(uint8_t* window, bool continues)
         return;
     currentChannel = 0;
     audio = AudioState{};
-    std::memset(recentDistances, 0, sizeof recentDistances);
-    recentIndex = 0;
-    lastLength = 0;
-    lastDistance = 0;
+    history = MatchHistory{};
     if (window != dirtyWindow) {
         dirtyWindow = window;
         windowDirty = windowSize;
@@ -275,32 +277,185 @@ static inline uint64_t load64(const uint8_t* p)
     return __builtin_bswap64(word);
 }
 
-// The loop keeps its input in a 64-bit register that it tops up once per symbol, and the window position
-// and the count in locals, since every store into the window could alias the globals. The globals are
-// brought up to date around everything that reads them: refills, flushes and table descriptions.
+// The decoding loop's input: a 64-bit register of bits, most significant first, topped up once per symbol
+// to at least 56 bits, enough for the longest symbol (15 + 5 + 15 + 16 bits).
+struct BitInput {
+    const uint8_t* next;  // the next byte to enter bits
+    uint64_t bits;
+    uint32_t count;       // bits in bits that are input
+};
+
+static inline void refill(BitInput& in)
+{
+    in.bits |= load64(in.next) >> in.count;
+    in.next += (in.count ^ 63) >> 3;  // the whole bytes that fit
+    in.count |= 56;
+}
+
+static inline void consume(BitInput& in, uint32_t n)
+{
+    in.bits <<= n;
+    in.count -= n;
+}
+
+static inline uint32_t extraBits(BitInput& in, uint32_t width)
+{
+    uint32_t value = uint32_t(in.bits >> 32 >> (32 - width));
+    consume(in, width);
+    return value;
+}
+
+static inline uint32_t decode(BitInput& in, const HuffmanTable& table)
+{
+    uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
+    if (entry == 0)
+        entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
+    consume(in, entryLength(entry));
+    return entrySymbol(entry);
+}
+
+static inline uint32_t bitPosition(const BitInput& in)
+{
+    return uint32_t(in.next - inputBuffer) * 8 - in.count;
+}
+
+// The length and distance of a match symbol (256..268, 270..297), its extra bits read; the match goes
+// into the history.
+[[gnu::always_inline]] static inline void decodeMatch(BitInput& in, uint32_t s, MatchHistory& h, uint32_t& length, uint32_t& distance)
+{
+    if (s >= firstLongSymbol) {
+        uint32_t slot = s - firstLongSymbol;
+        length = lengthBase[slot] + 3 + extraBits(in, lengthExtraBits[slot]);
+        uint32_t d = decode(in, distanceTable);
+        distance = distanceBase[d] + 1 + extraBits(in, distanceExtraBits[d]);
+        length += (distance >= longDistance2) + (distance >= longDistance1);
+    } else if (s == repeatLastSymbol) {
+        length = h.lastLength;
+        distance = h.lastDistance;
+    } else if (s < firstShortSymbol) {
+        distance = h.recentDistances[(h.recentIndex - (s - repeatLastSymbol)) & 3];
+        uint32_t slot = decode(in, repeatTable);
+        length = lengthBase[slot] + 2 + extraBits(in, lengthExtraBits[slot]);
+        length += (distance >= repeatDistance0) + (distance >= longDistance1) + (distance >= longDistance2);
+    } else {
+        uint32_t slot = s - firstShortSymbol;
+        distance = shortDistanceBase[slot] + 1 + extraBits(in, shortDistanceExtraBits[slot]);
+        length = 2;
+    }
+    h.recentDistances[h.recentIndex & 3] = distance;
+    h.recentIndex += 1;
+    h.lastDistance = distance;
+    h.lastLength = length;
+}
+
+bool decoderFastRuns = true;
+
+// A run decodes its symbols in passes of up to four symbols of at most 15 bits each, with a refill before
+// every third, or three literals, or up to two literals and a match. Each pass starts with the input
+// before inputEnd and the window position at or before outputEnd, which the caller sets so that no refill,
+// flush or stop is due before any symbol of the pass, and that no write reaches the window's end.
+constexpr uint32_t passSymbols = 4;
+constexpr uint32_t passInputMargin = ((passSymbols - 1) * maxCodeLength + 7) / 8;  // bytes
+
+struct RunResult {
+    uint32_t written;  // bytes written into the window
+    bool newTables;    // the run ended with the table-change symbol, which the caller must act on
+};
+
+// LZ-mode symbols. The history is kept in a local meanwhile, since every store into the window could
+// alias the global.
+[[gnu::noinline]] static RunResult decodeLzRun(BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd)
+{
+    uint32_t start = at;
+    BitInput in = input;
+    MatchHistory h = history;
+    bool newTables = false;
+    while (in.next < inputEnd && at <= outputEnd) {
+        refill(in);
+        uint32_t s = decode(in, mainTable);
+        if (s < 256) {
+            window[at++] = uint8_t(s);
+            s = decode(in, mainTable);
+            if (s < 256) {
+                window[at++] = uint8_t(s);
+                s = decode(in, mainTable);
+                if (s < 256) {
+                    window[at++] = uint8_t(s);
+                    continue;
+                }
+            }
+            refill(in);
+        }
+        if (s == newTablesSymbol) {
+            newTables = true;
+            break;
+        }
+        uint32_t length, distance;
+        decodeMatch(in, s, h, length, distance);
+        copyMatch(window, at, length, distance);
+    }
+    history = h;
+    input = in;
+    return {at - start, newTables};
+}
+
+// Multimedia-mode symbols, one byte each, from channel 0 on, in passes of four bytes (three for three
+// channels) with a refill before the first and the fourth. Each channel's predictor is copied into a
+// variable of its own, named by a constant, so that it can stay in registers; the terms of its error sums
+// stay where they are.
+template <uint32_t channels>
+[[gnu::noinline]] static RunResult decodeAudioRun(BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at,
+                                uint32_t outputEnd, AudioState& state, uint32_t& channel)
+{
+    constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
+    uint32_t start = at;
+    BitInput in = input;
+    AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
+    int32_t channelDelta = state.channelDelta;
+    uint32_t stop = channels;  // the channel of a table-change symbol
+    // The i-th byte of a pass; false at the table-change symbol.
+    auto decodeByte = [&](auto i) __attribute__((always_inline)) {
+        constexpr uint32_t k = decltype(i)::value % channels;
+        if constexpr (decltype(i)::value % 3 == 0)
+            refill(in);
+        uint32_t s = decode(in, audioTables[k]);
+        if (s == audioNewTablesSymbol) {
+            stop = k;
+            return false;
+        }
+        AudioChannelState& v = k == 0 ? v0 : k == 1 ? v1 : k == 2 ? v2 : v3;
+        window[at++] = predictAudioByte(v, state.terms[k], channelDelta, uint8_t(s));
+        return true;
+    };
+    auto pass = [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) __attribute__((always_inline)) {
+        return (decodeByte(std::integral_constant<uint32_t, i>{}) && ...);
+    };
+    while (in.next < inputEnd && at <= outputEnd && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
+    }
+    state.channels[0] = v0;
+    state.channels[1] = v1;
+    state.channels[2] = v2;
+    state.channels[3] = v3;
+    state.channelDelta = channelDelta;
+    channel = stop < channels ? stop : 0;
+    input = in;
+    return {at - start, stop < channels};
+}
+
+// The window position and the count are kept in locals, since every store into the window could alias the
+// globals. The globals are brought up to date around everything that reads them: refills, flushes and
+// table descriptions.
 static void decodeBody(uint8_t* window)
 {
-    const uint8_t* next;     // the next byte to enter bits
-    uint64_t bits = 0;       // input, most significant bit first
-    uint32_t count = 0;      // bits in bits that are input
-    uint32_t limit;          // input bit position at which the loop must refill or stop
+    BitInput in{};
+    uint32_t limit;  // input bit position at which the loop must refill or stop
     uint32_t at = windowPos, flushed = flushedPos;
     int32_t remaining = remainingOutput;
     uint32_t channel = currentChannel, channels = channelCount;
     AudioState predictor = audio;
 
-    auto refill = [&] {
-        bits |= load64(next) >> count;
-        next += (63 - count) >> 3;
-        count |= 56;
-    };
-    auto consume = [&](uint32_t n) {
-        bits <<= n;
-        count -= n;
-    };
-    auto position = [&] { return uint32_t(next - inputBuffer) * 8 - count; };
     auto save = [&] {
-        uint32_t p = position();
+        uint32_t p = bitPosition(in);
         inputPos = p >> 3;
         inputBit = p & 7;
         windowPos = at;
@@ -310,28 +465,17 @@ static void decodeBody(uint8_t* window)
         audio = predictor;
     };
     auto restore = [&] {
-        next = inputBuffer + inputPos;
-        bits = 0;
-        count = 0;
-        refill();
-        consume(inputBit);
+        in.next = inputBuffer + inputPos;
+        in.bits = 0;
+        in.count = 0;
+        refill(in);
+        consume(in, inputBit);
         limit = 8 * (inputValid < symbolRefillAt + 1 ? inputValid : symbolRefillAt + 1);
         at = windowPos;
         flushed = flushedPos;
         remaining = remainingOutput;
         channel = currentChannel;
         channels = channelCount;
-    };
-    auto extra = [&](uint32_t width) {
-        uint32_t value = uint32_t(bits >> 32 >> (32 - width));
-        consume(width);
-        return value;
-    };
-    auto decode = [&](const HuffmanTable& table) {
-        uint32_t length;
-        uint32_t symbol = decodeSymbolFast(table, uint32_t(bits >> 48), length);
-        consume(length);
-        return symbol;
     };
     // False when the description ran past the input.
     auto changeTables = [&] {
@@ -344,7 +488,7 @@ static void decodeBody(uint8_t* window)
 
     while (remaining >= 0) {
         at &= windowMask;
-        if (position() >= limit) {
+        if (bitPosition(in) >= limit) {
             save();
             if (inputPos > symbolRefillAt)
                 refillInput(false);
@@ -359,12 +503,36 @@ static void decodeBody(uint8_t* window)
             save();
             flushWindow(window);
             restore();
+            gap = 0;
         }
-        // Enough for the longest symbol: 15 + 5 + 15 + 16 bits.
-        refill();
 
+        // The symbols of a pass start within its first symbol's longest match and the 15 bits of each
+        // symbol before them.
+        if (decoderFastRuns && (!audioMode || channel == 0)) {
+            uint32_t room = (gap == 0 ? windowSize : gap) - flushMargin;
+            room = std::min(room, uint32_t(remaining));
+            uint32_t end = std::min(uint64_t(at) + room, uint64_t(windowSize - 1 - longestMatch));
+            uint32_t inputLimit = limit / 8;
+            if (end >= at + passSymbols - 1 && inputLimit > passInputMargin) {
+                const uint8_t* inputEnd = inputBuffer + inputLimit - passInputMargin;
+                uint32_t outputEnd = end - (passSymbols - 1);
+                RunResult run = !audioMode ? decodeLzRun(in, inputEnd, window, at, outputEnd)
+                              : channels == 1 ? decodeAudioRun<1>(in, inputEnd, window, at, outputEnd, predictor, channel)
+                              : channels == 2 ? decodeAudioRun<2>(in, inputEnd, window, at, outputEnd, predictor, channel)
+                              : channels == 3 ? decodeAudioRun<3>(in, inputEnd, window, at, outputEnd, predictor, channel)
+                                              : decodeAudioRun<4>(in, inputEnd, window, at, outputEnd, predictor, channel);
+                at += run.written;
+                remaining -= int32_t(run.written);
+                if (run.newTables && !changeTables())
+                    break;
+                if (run.written > 0 || run.newTables)
+                    continue;
+            }
+        }
+
+        refill(in);
         if (audioMode) {
-            uint32_t s = decode(audioTables[channel]);
+            uint32_t s = decode(in, audioTables[channel]);
             if (s == audioNewTablesSymbol) {
                 if (!changeTables())
                     break;
@@ -377,40 +545,19 @@ static void decodeBody(uint8_t* window)
             continue;
         }
 
-        uint32_t s = decode(mainTable);
+        uint32_t s = decode(in, mainTable);
         if (s < 256) {
             window[at++] = uint8_t(s);
             remaining -= 1;
             continue;
         }
-        uint32_t matchLength, distance;
-        if (s >= firstLongSymbol) {
-            uint32_t slot = s - firstLongSymbol;
-            matchLength = lengthBase[slot] + 3 + extra(lengthExtraBits[slot]);
-            uint32_t d = decode(distanceTable);
-            distance = distanceBase[d] + 1 + extra(distanceExtraBits[d]);
-            matchLength += (distance >= longDistance2) + (distance >= longDistance1);
-        } else if (s == newTablesSymbol) {
+        if (s == newTablesSymbol) {
             if (!changeTables())
                 break;
             continue;
-        } else if (s == repeatLastSymbol) {
-            matchLength = lastLength;
-            distance = lastDistance;
-        } else if (s < firstShortSymbol) {
-            distance = recentDistances[(recentIndex - (s - repeatLastSymbol)) & 3];
-            uint32_t slot = decode(repeatTable);
-            matchLength = lengthBase[slot] + 2 + extra(lengthExtraBits[slot]);
-            matchLength += (distance >= repeatDistance0) + (distance >= longDistance1) + (distance >= longDistance2);
-        } else {
-            uint32_t slot = s - firstShortSymbol;
-            distance = shortDistanceBase[slot] + 1 + extra(shortDistanceExtraBits[slot]);
-            matchLength = 2;
         }
-        recentDistances[recentIndex & 3] = distance;
-        recentIndex += 1;
-        lastDistance = distance;
-        lastLength = matchLength;
+        uint32_t matchLength, distance;
+        decodeMatch(in, s, history, matchLength, distance);
         remaining -= int32_t(matchLength);
         copyMatch(window, at, matchLength, distance);
     }

@@ -27,12 +27,20 @@ void buildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t sym
         if (uint32_t length = lengths[symbol] & 15)
             table.symbols[next[length]++] = uint16_t(symbol);
 
-    // A prefix decides the code whenever its code is no longer than the prefix, since the limits of such
-    // lengths are multiples of the prefix's step.
-    for (uint32_t prefix = 0; prefix < (1u << lookupBits); ++prefix) {
-        uint32_t length = 0;
-        uint32_t symbol = decodeSymbol(table, prefix << (16 - lookupBits), length);
-        table.lookup[prefix] = length <= lookupBits ? symbol | length << 16 : 0;
+    // The codes of length L, in order, cover the bits from limits[L - 1] to limits[L] in steps of
+    // 2^(16 - L); each covers 2^(lookupBits - L) entries of the lookup. The bounds of the lengths up to
+    // lookupBits are multiples of those steps (a bound capped at 0xFFFF ends the codes before it), so every
+    // entry holds what decodeSymbol yields for its bits.
+    std::memset(table.lookup, 0, sizeof table.lookup);
+    for (uint32_t length = 1; length <= lookupBits; ++length) {
+        uint32_t step = 1u << (16 - length), span = 1u << (lookupBits - length);
+        uint32_t index = table.firstIndex[length];
+        for (uint32_t b = table.limits[length - 1]; b < table.limits[length]; b += step, ++index) {
+            uint16_t entry = uint16_t((index < symbolCount ? table.symbols[index] : table.symbols[0]) | length << 12);
+            uint16_t* to = table.lookup + (b >> (16 - lookupBits));
+            for (uint32_t i = 0; i < span; ++i)
+                to[i] = entry;
+        }
     }
 }
 
@@ -56,4 +64,11 @@ uint32_t decodeSymbol(const HuffmanTable& table, uint32_t bits, uint32_t& length
     if (index >= table.symbolCount)
         index = 0;
     return table.symbols[index];
+}
+
+uint32_t decodeLongSymbol(const HuffmanTable& table, uint32_t bits)
+{
+    uint32_t length;
+    uint32_t symbol = decodeSymbol(table, bits, length);
+    return symbol | length << 12;
 }

@@ -5,16 +5,16 @@
 
 #include <cstdint>
 
-constexpr uint32_t lookupBits = 12;
+constexpr uint32_t lookupBits = 11;
 
 struct HuffmanTable {
     uint32_t symbolCount;
     uint32_t limits[16];      // limits[L]: left-justified 16-bit bound (exclusive) of the codes of length <= L
     uint32_t firstIndex[16];  // index in symbols of the first symbol of length L
     uint16_t symbols[mainSymbolCount];
-    // The codes of up to lookupBits bits, indexed by the next lookupBits bits: symbol | length << 16; 0 for
+    // The codes of up to lookupBits bits, indexed by the next lookupBits bits: symbol | length << 12; 0 for
     // a longer code, which decodeSymbol then finds.
-    uint32_t lookup[1u << lookupBits];
+    uint16_t lookup[1u << lookupBits];
 };
 
 // Lengths of 0 mark absent symbols. Places in symbols that no code reaches hold 0.
@@ -24,13 +24,22 @@ void buildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t sym
 // to the number of bits the code takes. A code outside the table decodes as symbols[0].
 uint32_t decodeSymbol(const HuffmanTable& table, uint32_t bits, uint32_t& length);
 
-// The same result through the lookup on the first bits.
-inline uint32_t decodeSymbolFast(const HuffmanTable& table, uint32_t bits, uint32_t& length)
+inline uint32_t entrySymbol(uint32_t entry)
+{
+    return entry & 0xFFF;
+}
+
+inline uint32_t entryLength(uint32_t entry)
+{
+    return entry >> 12;
+}
+
+// A code longer than lookupBits, by decodeSymbol: symbol | length << 12.
+uint32_t decodeLongSymbol(const HuffmanTable& table, uint32_t bits);
+
+// The same result as decodeSymbol through the lookup on the first bits: symbol | length << 12.
+inline uint32_t decodeSymbolFast(const HuffmanTable& table, uint32_t bits)
 {
     uint32_t entry = table.lookup[bits >> (16 - lookupBits)];
-    if (entry != 0) {
-        length = entry >> 16;
-        return entry & 0xFFFF;
-    }
-    return decodeSymbol(table, bits, length);
+    return entry != 0 ? entry : decodeLongSymbol(table, bits);
 }

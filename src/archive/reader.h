@@ -56,3 +56,6 @@ enum class DecodeResult {
 // A compressed entry, into destination while entryFound.
 DecodeResult decompressEntry(uint8_t* window);
 void startDecoderChain();  // a new walk begins: no entry's decoder state is there to continue
+// Whether the decoder decodes runs of symbols between which no refill, flush or stop can fall without
+// checking for them. Off, every symbol takes the careful loop; the tests compare the two.
+extern bool decoderFastRuns;

@@ -552,9 +552,10 @@ TEST(HuffmanTable, LookupAgreesWithBisectionOnEveryInput)
         buildHuffmanTable(lengths.data(), table, mainSymbolCount);
         int mismatches = 0;
         for (uint32_t bits = 0; bits < 0x10000; ++bits) {
-            uint32_t slowLength, fastLength;
+            uint32_t slowLength;
             uint32_t slow = decodeSymbol(table, bits, slowLength);
-            uint32_t fast = decodeSymbolFast(table, bits, fastLength);
+            uint32_t entry = decodeSymbolFast(table, bits);
+            uint32_t fast = entrySymbol(entry), fastLength = entryLength(entry);
             mismatches += slow != fast || slowLength != fastLength;
         }
         EXPECT_EQ(mismatches, 0) << what;
