@@ -6,6 +6,7 @@
 #include "archive/huffman.h"
 #include "assets/pack.h"
 
+#include "bit_streams.h"
 #include "test_shell.h"
 #include "writer.h"
 
@@ -23,33 +24,10 @@ using Bytes = std::vector<uint8_t>;
 
 std::vector<uint8_t> window(unpackWindowSize);
 
-// Bits most significant first, as the decoder reads them.
-struct Bits {
-    Bytes bytes;
-    uint32_t used = 0;  // bits in the last byte
-    void put(uint32_t value, uint32_t count)
-    {
-        for (uint32_t i = count; i-- > 0;) {
-            if (used == 0 || used == 8) {
-                bytes.push_back(0);
-                used = 0;
-            }
-            bytes.back() |= uint8_t(((value >> i) & 1) << (7 - used));
-            ++used;
-        }
-    }
-};
-
 // The "plain" tables of these streams: every code of the length code is 5 bits long, so a description
 // sends each value as itself; the main table's codes are 9 bits, the distance table's 6 and the repeat
 // table's 5, so every symbol is written as its own number.
 constexpr uint32_t mainBits = 9, distanceBits = 6, repeatBits = 5;
-
-void putLengthCode(Bits& b)
-{
-    for (int i = 0; i < lengthCodeSymbolCount; ++i)
-        b.put(5, 4);
-}
 
 void describeLz(Bits& b, bool delta, uint32_t mainValue, uint32_t distanceValue, uint32_t repeatValue)
 {

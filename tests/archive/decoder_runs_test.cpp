@@ -1,0 +1,149 @@
+// The decoder's runs, which decode many symbols between two checks, against its careful loop, which checks
+// for a refill, a flush and the end before every symbol. Both must leave the same bytes in the whole
+// destination and report the same, on well-formed streams of random content in both modes (code lengths
+// from 1 to 15 bits, or all of 15, every symbol kind, table and mode changes, one to four channels), entries larger than
+// the window, solid pairs, streams cut short or running past their entry's size, and random bytes.
+#include "archive/archive.h"
+#include "archive/reader.h"
+#include "assets/pack.h"
+
+#include "bit_streams.h"
+#include "test_shell.h"
+#include "writer.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::vector<uint8_t> window(unpackWindowSize);
+constexpr uint32_t guardBytes = 64;
+
+struct Extraction {
+    uint32_t size;
+    Bytes destination;  // all of it, the guard bytes after the entry's size too
+    std::vector<std::string> messages;
+};
+
+Extraction extract(Bytes& image, const char* name, uint32_t unpackedSize, bool runs)
+{
+    decoderFastRuns = runs;
+    attachPackImage(image.data(), uint32_t(image.size()), window.data());
+    resetTestShell();
+    Bytes destination(unpackedSize + guardBytes, 0xEE);
+    uint32_t size = extractEntry(name, destination.data(), unpackedSize + guardBytes);
+    decoderFastRuns = true;
+    return {size, destination, testShell.messages};
+}
+
+struct Entry {
+    Bytes packed;
+    uint32_t unpackedSize;
+};
+
+Bytes archiveOf(const std::vector<Entry>& entries)
+{
+    std::vector<PackEntry> headers;
+    std::vector<EncodedEntry> packed;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        headers.push_back({std::string(1, char('A' + i)), Bytes(entries[i].unpackedSize)});
+        packed.push_back({entries[i].packed, true, i > 0});
+    }
+    return writePackedArchive(headers, packed, entries.size() > 1);
+}
+
+struct RunCase {
+    std::string what;
+    std::vector<Entry> entries;  // the last is extracted; a pair is a solid stream
+    bool whole;                  // well-formed: it must come out at its size
+};
+
+void pad(Bits& b, std::mt19937& random, uint32_t bytes)
+{
+    for (uint32_t i = 0; i < bytes; ++i)
+        b.put(random() & 0xFF, 8);
+}
+
+// Well-formed streams of every kind, each also with its size too large and too small and its data cut.
+std::vector<RunCase> runCases()
+{
+    std::vector<RunCase> cases;
+    std::mt19937 random(17);
+    for (uint32_t round = 0; round < 48; ++round) {
+        StreamWriter w(round);
+        w.literalPercent = std::array{95u, 50u, 10u}[round % 3];
+        w.changePerMille = std::array{0u, 1u, 20u}[round / 3 % 3];
+        uint32_t channels = round % 5;  // 0: LZ mode
+        uint64_t size = round % 8 == 7 ? 1050000 + random() % 1200000 : round % 2 ? 20000 + random() % 200000
+                                                                                    : random() % 3000;
+        std::string what = "round " + std::to_string(round) + (channels ? ", multimedia" : ", LZ") + ", " +
+                           std::to_string(size) + " bytes";
+        w.describe(channels);
+        w.writeUntil(size);
+        if (round % 6 == 5) {
+            // A solid pair, the first entry ending with the tables the second starts with, or without.
+            if (round % 4 == 1)
+                w.changeTables();
+            Entry first{w.bits.bytes, uint32_t(w.produced)};
+            w.bits = Bits{};
+            w.writeUntil(w.produced + 1 + random() % 100000);
+            pad(w.bits, random, random() % 40);
+            cases.push_back({what + ", solid pair", {first, {w.bits.bytes, uint32_t(w.produced - first.unpackedSize)}}, true});
+            continue;
+        }
+        pad(w.bits, random, random() % 40);
+        Entry entry{w.bits.bytes, uint32_t(w.produced)};
+        cases.push_back({what, {entry}, true});
+        Entry longer = entry, shorter = entry, cut = entry;
+        longer.unpackedSize += 1 + random() % 300;
+        shorter.unpackedSize -= std::min<uint32_t>(shorter.unpackedSize, 1 + random() % 300);
+        cut.packed.resize(random() % (cut.packed.size() + 1));
+        cases.push_back({what + ", size too large", {longer}, false});
+        cases.push_back({what + ", size too small", {shorter}, false});
+        cases.push_back({what + ", cut short", {cut}, false});
+    }
+    // Every code 15 bits long, so that the passes of a run come closest to the bits of one refill.
+    for (uint32_t channels = 0; channels <= maxChannels; ++channels) {
+        StreamWriter w(500 + channels);
+        w.longCodes = true;
+        w.literalPercent = 67;
+        w.describe(channels);
+        w.writeUntil(100000 + random() % 100000);
+        pad(w.bits, random, 8);
+        cases.push_back({"15-bit codes, " + std::to_string(channels) + " channels", {{w.bits.bytes, uint32_t(w.produced)}}, true});
+    }
+    // Random bytes after a description in either mode, or on their own.
+    for (uint32_t round = 0; round < 60; ++round) {
+        StreamWriter w(1000 + round);
+        if (round % 3 != 2)
+            w.describe(round % 5);
+        pad(w.bits, random, 16 + random() % (round % 4 == 0 ? 200000 : 5000));
+        cases.push_back({"random bytes " + std::to_string(round), {{w.bits.bytes, uint32_t(random() % 3000000)}}, false});
+    }
+    return cases;
+}
+
+TEST(DecoderRuns, AgreeWithTheCarefulLoop)
+{
+    for (RunCase& c : runCases()) {
+        Bytes image = archiveOf(c.entries);
+        const char* name = c.entries.size() > 1 ? "B" : "A";
+        uint32_t unpackedSize = c.entries.back().unpackedSize;
+        Extraction runs = extract(image, name, unpackedSize, true);
+        Extraction careful = extract(image, name, unpackedSize, false);
+        EXPECT_EQ(runs.size, careful.size) << c.what;
+        EXPECT_TRUE(runs.destination == careful.destination) << c.what;
+        EXPECT_EQ(runs.messages, careful.messages) << c.what;
+        if (c.whole) {
+            EXPECT_EQ(runs.size, unpackedSize) << c.what << ": " << (runs.messages.empty() ? "" : runs.messages[0]);
+        }
+    }
+}
+
+}
