@@ -243,6 +243,32 @@ TEST(Encoder, StoreForcesStoredEntries)
     EXPECT_TRUE(e[0].packed == text());
 }
 
+// What the build command's progress line is told: each entry that is compressed, with the bytes before it;
+// a solid stream, once per attempt, with the entries in it (the noise leaves it after the first).
+TEST(Encoder, ProgressIsToldOfEachEntryOrAttempt)
+{
+    struct Call {
+        size_t entry;
+        uint64_t done, total;
+        bool operator==(const Call&) const = default;
+    };
+    std::vector<Call> calls;
+    EncodeOptions options;
+    options.progress = [](size_t entry, uint64_t done, uint64_t total, void* context) {
+        static_cast<std::vector<Call>*>(context)->push_back({entry, done, total});
+    };
+    options.progressContext = &calls;
+    std::vector<Bytes> contents = {Bytes(3000, 'a'), {}, randomBytes(2000, 3), Bytes(1000, 'c')};
+
+    encodeEntries(contents, options);
+    EXPECT_EQ(calls, (std::vector<Call>{{0, 0, 6000}, {2, 3000, 6000}, {3, 5000, 6000}}));
+
+    calls.clear();
+    options.solid = true;
+    encodeEntries(contents, options);
+    EXPECT_EQ(calls, (std::vector<Call>{{3, 0, 6000}, {2, 0, 6000}}));
+}
+
 uint64_t kraftSum(const uint8_t* lengths, size_t n, uint32_t maxLength)
 {
     uint64_t sum = 0;

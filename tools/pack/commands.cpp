@@ -11,6 +11,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 extern const char* const toolName;
 
@@ -62,6 +63,25 @@ static std::string entryNameProblem(const std::vector<PackEntry>& entries, const
     return "";
 }
 
+// Compressing takes a few seconds a megabyte, so a terminal is shown which entry is under way, on one line
+// rewritten in place and cleared at the end; a log or a pipe gets only the result.
+struct BuildProgress {
+    const std::vector<PackEntry>* entries;
+    bool solid;
+};
+
+static void showBuildProgress(size_t entry, uint64_t done, uint64_t total, void* context)
+{
+    const BuildProgress& p = *static_cast<const BuildProgress*>(context);
+    if (p.solid)
+        std::fprintf(stderr, "\r\033[K%s: compressing %zu entries as one solid stream (%.1f MB)", toolName,
+                     entry, total / 1e6);
+    else
+        std::fprintf(stderr, "\r\033[K%s: compressing %s (entry %zu of %zu, %d%% of %.1f MB done)", toolName,
+                     (*p.entries)[entry].name.c_str(), entry + 1, p.entries->size(),
+                     total ? int(100 * done / total) : 100, total / 1e6);
+}
+
 int buildCommand(const Invocation& invocation)
 {
     const std::string& out = invocation.operands[0];
@@ -91,7 +111,15 @@ int buildCommand(const Invocation& invocation)
         entries.push_back(std::move(entry));
     }
 
+    bool terminal = isatty(2);
+    BuildProgress progress{&entries, options.solid};
+    if (terminal) {
+        options.progress = showBuildProgress;
+        options.progressContext = &progress;
+    }
     std::vector<uint8_t> archive = writeArchive(entries, options);
+    if (terminal && !options.store)
+        std::fprintf(stderr, "\r\033[K");
     if (archive.size() > INT32_MAX)
         return fail("the archive would be more than 2 GiB");
     bool plain = invocation.has("--plain");

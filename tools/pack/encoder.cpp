@@ -159,10 +159,20 @@ std::vector<EncodedEntry> encodeEntries(const std::vector<std::vector<uint8_t>>&
     if (options.store)
         return entries;
 
+    uint64_t total = 0, done = 0;
+    for (const std::vector<uint8_t>& content : contents)
+        total += content.size();
+    auto tell = [&](size_t entry) {
+        if (options.progress)
+            options.progress(entry, done, total, options.progressContext);
+    };
     if (!options.solid) {
-        for (EncodedEntry& entry : entries) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            EncodedEntry& entry = entries[i];
             if (entry.packed.empty())
                 continue;
+            tell(i);
+            done += entry.packed.size();
             std::vector<uint8_t> packed = encodeStream({&entry.packed})[0];
             if (packed.size() < entry.packed.size())
                 entry = {std::move(packed), true, false};
@@ -185,6 +195,7 @@ std::vector<EncodedEntry> encodeEntries(const std::vector<std::vector<uint8_t>>&
             }
         if (chain.empty())
             return entries;
+        tell(chain.size());
         std::vector<std::vector<uint8_t>> streams = encodeStream(chainContents);
         bool changed = false;
         for (size_t k = 0; k < chain.size(); ++k)

@@ -2,6 +2,7 @@
 // method (LZ or multimedia mode), optionally as one solid stream.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,10 @@ struct EncodedEntry {
 struct EncodeOptions {
     bool store = false;  // store every entry
     bool solid = false;  // one decoder state runs through all compressed entries
+    // Told before each entry is compressed (a solid stream: before each attempt at the whole stream, with
+    // entry the count of entries in it), with the bytes compressed so far and in all.
+    void (*progress)(size_t entry, uint64_t done, uint64_t total, void* context) = nullptr;
+    void* progressContext = nullptr;
 };
 
 // Encodes the entries in archive order. An entry is stored where compressing does not make it smaller.
