@@ -70,7 +70,9 @@ def write_pack(folder, entries, store=True):
         with open(paths[-1], "wb") as f:
             f.write(content)
     pack = os.path.join(folder, "data")
-    subprocess.run([PACK_TOOL, "build", pack, *paths, *(["--store"] if store else [])], check=True, timeout=120,
+    # Compressing the default content takes seconds, but ten times as long in the thread checker's build on a
+    # busy machine; the limit only guards against a hang.
+    subprocess.run([PACK_TOOL, "build", pack, *paths, *(["--store"] if store else [])], check=True, timeout=600,
                    stdout=subprocess.DEVNULL)
     return pack
 
