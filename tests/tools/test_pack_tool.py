@@ -20,7 +20,8 @@ INPUTS = ["/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache
 
 
 def run(*args, cwd=None):
-    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=60)
+    # A hang guard: compressing takes seconds here, ten times as long in the sanitizer builds on a busy machine.
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=300)
 
 
 def folder():
