@@ -442,6 +442,102 @@ template <uint32_t channels>
     return {at - start, stop < channels};
 }
 
+// Multimedia-mode symbols as decodeAudioRun decodes them, for channels at the same place of their periods,
+// as they are but after a change of mode or channel count: they move in lockstep, so the place is
+// counted once for all of them, the weights change once a period, and passes start at a place that is a
+// multiple of their rounds. For one channel, the byte-by-byte count measured faster.
+template <uint32_t channels>
+[[gnu::noinline]] static RunResult decodeLockstepAudioRun(BitInput& input, const uint8_t* inputEnd, uint8_t* window,
+                                                          uint32_t at, uint32_t outputEnd, AudioState& state,
+                                                          uint32_t& channel)
+{
+    static_assert(channels > 1);
+    uint32_t place = state.channels[0].byteCount % audioAdaptPeriod;
+    for (uint32_t k = 1; k < channels; ++k)
+        if (state.channels[k].byteCount % audioAdaptPeriod != place)
+            return decodeAudioRun<channels>(input, inputEnd, window, at, outputEnd, state, channel);
+    constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
+    constexpr uint32_t passRounds = passBytes / channels;  // a round is one byte of each channel
+    uint32_t start = at;
+    BitInput in = input;
+    AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
+    int32_t channelDelta = state.channelDelta;
+    auto channelState = [&](auto k) __attribute__((always_inline)) -> AudioChannelState& {
+        return k == 0 ? v0 : k == 1 ? v1 : k == 2 ? v2 : v3;
+    };
+    uint32_t stop = passBytes;  // the byte of the pass that held the table-change symbol
+    // The i-th byte of a pass; false at the table-change symbol.
+    auto decodeByte = [&](auto i) __attribute__((always_inline)) {
+        constexpr uint32_t k = decltype(i)::value % channels;
+        if constexpr (decltype(i)::value % 3 == 0)
+            refill(in);
+        uint32_t s = decode(in, audioTables[k]);
+        if (s == audioNewTablesSymbol) {
+            stop = decltype(i)::value;
+            return false;
+        }
+        AudioChannelState& v = channelState(std::integral_constant<uint32_t, k>{});
+        uint32_t j = place + decltype(i)::value / channels;
+        window[at++] = predictAudioByteAt(v, state.terms[k], channelDelta, uint8_t(s), j);
+        return true;
+    };
+    auto pass = [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) __attribute__((always_inline)) {
+        return (decodeByte(std::integral_constant<uint32_t, i>{}) && ...);
+    };
+    auto more = [&] { return in.next < inputEnd && at <= outputEnd; };
+
+    uint32_t rounds = -place;  // the rounds all channels finish in the run, once the last place is added
+    auto endPeriod = [&] {
+        rounds += audioAdaptPeriod;
+        place = 0;
+        changeAudioWeight(v0, bestAudioSum(state.terms[0]));
+        changeAudioWeight(v1, bestAudioSum(state.terms[1]));
+        if constexpr (channels > 2)
+            changeAudioWeight(v2, bestAudioSum(state.terms[2]));
+        if constexpr (channels > 3)
+            changeAudioWeight(v3, bestAudioSum(state.terms[3]));
+    };
+    // Single rounds up to a place where passes fit the period.
+    while (place % passRounds != 0 && more() && pass(std::make_integer_sequence<uint32_t, channels>{})) {
+        if (++place == audioAdaptPeriod)
+            endPeriod();
+    }
+    while (stop == passBytes && more() && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
+        place += passRounds;
+        if (place == audioAdaptPeriod)
+            endPeriod();
+    }
+    // A pass cut short by the table-change symbol finished its first rounds, and of the next one the
+    // bytes of the channels before the symbol's.
+    bool cut = stop < passBytes;
+    uint32_t cutPlace = place + (cut ? stop / channels : 0), cutChannels = cut ? stop % channels : 0;
+    rounds += cutPlace;
+    auto count = [&](auto k) __attribute__((always_inline)) {
+        AudioChannelState& v = channelState(k);
+        v.byteCount += rounds;
+        if (k < cutChannels) {
+            v.byteCount += 1;
+            if (cutPlace + 1 == audioAdaptPeriod)
+                changeAudioWeight(v, bestAudioSum(state.terms[k]));
+        }
+    };
+    count(std::integral_constant<uint32_t, 0>{});
+    count(std::integral_constant<uint32_t, 1>{});
+    if constexpr (channels > 2)
+        count(std::integral_constant<uint32_t, 2>{});
+    if constexpr (channels > 3)
+        count(std::integral_constant<uint32_t, 3>{});
+    state.channels[0] = v0;
+    state.channels[1] = v1;
+    state.channels[2] = v2;
+    state.channels[3] = v3;
+    state.channelDelta = channelDelta;
+    bool newTables = stop < passBytes;
+    channel = newTables ? stop % channels : 0;
+    input = in;
+    return {at - start, newTables};
+}
+
 // The window position and the count are kept in locals, since every store into the window could alias the
 // globals. The globals are brought up to date around everything that reads them: refills, flushes and
 // table descriptions.
@@ -518,9 +614,9 @@ static void decodeBody(uint8_t* window)
                 uint32_t outputEnd = end - (passSymbols - 1);
                 RunResult run = !audioMode ? decodeLzRun(in, inputEnd, window, at, outputEnd)
                               : channels == 1 ? decodeAudioRun<1>(in, inputEnd, window, at, outputEnd, predictor, channel)
-                              : channels == 2 ? decodeAudioRun<2>(in, inputEnd, window, at, outputEnd, predictor, channel)
-                              : channels == 3 ? decodeAudioRun<3>(in, inputEnd, window, at, outputEnd, predictor, channel)
-                                              : decodeAudioRun<4>(in, inputEnd, window, at, outputEnd, predictor, channel);
+                              : channels == 2 ? decodeLockstepAudioRun<2>(in, inputEnd, window, at, outputEnd, predictor, channel)
+                              : channels == 3 ? decodeLockstepAudioRun<3>(in, inputEnd, window, at, outputEnd, predictor, channel)
+                                              : decodeLockstepAudioRun<4>(in, inputEnd, window, at, outputEnd, predictor, channel);
                 at += run.written;
                 remaining -= int32_t(run.written);
                 if (run.newTables && !changeTables())
