@@ -399,13 +399,22 @@ struct RunResult {
     return {at - start, newTables};
 }
 
+// GCC's straight-line vectorizer packs the deltas of the multimedia-mode runs into vectors only to move
+// them between registers and the stack; the runs measured faster without it.
+#if defined(__GNUC__) && !defined(__clang__)
+#define AUDIO_RUN_OPTIMIZE [[gnu::optimize("no-tree-slp-vectorize")]]
+#else
+#define AUDIO_RUN_OPTIMIZE
+#endif
+
 // Multimedia-mode symbols, one byte each, from channel 0 on, in passes of four bytes (three for three
 // channels) with a refill before the first and the fourth. Each channel's predictor is copied into a
 // variable of its own, named by a constant, so that it can stay in registers; the terms of its error sums
 // stay where they are.
 template <uint32_t channels>
-[[gnu::noinline]] static RunResult decodeAudioRun(BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at,
-                                uint32_t outputEnd, AudioState& state, uint32_t& channel)
+[[gnu::noinline]] AUDIO_RUN_OPTIMIZE static RunResult decodeAudioRun(
+    BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd, AudioState& state,
+    uint32_t& channel)
 {
     constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
     uint32_t start = at;
@@ -447,9 +456,9 @@ template <uint32_t channels>
 // counted once for all of them, the weights change once a period, and passes start at a place that is a
 // multiple of their rounds. For one channel, the byte-by-byte count measured faster.
 template <uint32_t channels>
-[[gnu::noinline]] static RunResult decodeLockstepAudioRun(BitInput& input, const uint8_t* inputEnd, uint8_t* window,
-                                                          uint32_t at, uint32_t outputEnd, AudioState& state,
-                                                          uint32_t& channel)
+[[gnu::noinline]] AUDIO_RUN_OPTIMIZE static RunResult decodeLockstepAudioRun(
+    BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd, AudioState& state,
+    uint32_t& channel)
 {
     static_assert(channels > 1);
     uint32_t place = state.channels[0].byteCount % audioAdaptPeriod;
