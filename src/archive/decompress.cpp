@@ -417,11 +417,12 @@ template <uint32_t channels>
     uint32_t& channel)
 {
     constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
-    uint32_t start = at;
+    // The bytes of a pass are written at constant offsets from out.
+    uint8_t *const first = window + at, *out = first, *const outEnd = window + outputEnd;
     BitInput in = input;
     AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
     int32_t channelDelta = state.channelDelta;
-    uint32_t stop = channels;  // the channel of a table-change symbol
+    uint32_t stop = passBytes;  // the byte of the pass that held the table-change symbol
     // The i-th byte of a pass; false at the table-change symbol.
     auto decodeByte = [&](auto i) __attribute__((always_inline)) {
         constexpr uint32_t k = decltype(i)::value % channels;
@@ -429,26 +430,29 @@ template <uint32_t channels>
             refill(in);
         uint32_t s = decode(in, audioTables[k]);
         if (s == audioNewTablesSymbol) {
-            stop = k;
+            stop = decltype(i)::value;
             return false;
         }
         AudioChannelState& v = k == 0 ? v0 : k == 1 ? v1 : k == 2 ? v2 : v3;
-        window[at++] = predictAudioByte(v, state.terms[k], channelDelta, uint8_t(s));
+        out[decltype(i)::value] = predictAudioByte(v, state.terms[k], channelDelta, uint8_t(s));
         return true;
     };
     auto pass = [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) __attribute__((always_inline)) {
-        return (decodeByte(std::integral_constant<uint32_t, i>{}) && ...);
+        bool whole = (decodeByte(std::integral_constant<uint32_t, i>{}) && ...);
+        out += whole ? sizeof...(i) : stop;
+        return whole;
     };
-    while (in.next < inputEnd && at <= outputEnd && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
+    while (in.next < inputEnd && out <= outEnd && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
     }
     state.channels[0] = v0;
     state.channels[1] = v1;
     state.channels[2] = v2;
     state.channels[3] = v3;
     state.channelDelta = channelDelta;
-    channel = stop < channels ? stop : 0;
+    bool newTables = stop < passBytes;
+    channel = newTables ? stop % channels : 0;
     input = in;
-    return {at - start, stop < channels};
+    return {uint32_t(out - first), newTables};
 }
 
 // Multimedia-mode symbols as decodeAudioRun decodes them, for channels at the same place of their periods,
@@ -467,7 +471,8 @@ template <uint32_t channels>
             return decodeAudioRun<channels>(input, inputEnd, window, at, outputEnd, state, channel);
     constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
     constexpr uint32_t passRounds = passBytes / channels;  // a round is one byte of each channel
-    uint32_t start = at;
+    // The bytes of a pass are written at constant offsets from out.
+    uint8_t *const first = window + at, *out = first, *const outEnd = window + outputEnd;
     BitInput in = input;
     AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
     int32_t channelDelta = state.channelDelta;
@@ -487,13 +492,15 @@ template <uint32_t channels>
         }
         AudioChannelState& v = channelState(std::integral_constant<uint32_t, k>{});
         uint32_t j = place + decltype(i)::value / channels;
-        window[at++] = predictAudioByteAt(v, state.terms[k], channelDelta, uint8_t(s), j);
+        out[decltype(i)::value] = predictAudioByteAt(v, state.terms[k], channelDelta, uint8_t(s), j);
         return true;
     };
     auto pass = [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) __attribute__((always_inline)) {
-        return (decodeByte(std::integral_constant<uint32_t, i>{}) && ...);
+        bool whole = (decodeByte(std::integral_constant<uint32_t, i>{}) && ...);
+        out += whole ? sizeof...(i) : stop;
+        return whole;
     };
-    auto more = [&] { return in.next < inputEnd && at <= outputEnd; };
+    auto more = [&] { return in.next < inputEnd && out <= outEnd; };
 
     uint32_t rounds = -place;  // the rounds all channels finish in the run, once the last place is added
     auto endPeriod = [&] {
@@ -544,7 +551,7 @@ template <uint32_t channels>
     bool newTables = stop < passBytes;
     channel = newTables ? stop % channels : 0;
     input = in;
-    return {at - start, newTables};
+    return {uint32_t(out - first), newTables};
 }
 
 // The window position and the count are kept in locals, since every store into the window could alias the
