@@ -407,6 +407,20 @@ struct RunResult {
 #define AUDIO_RUN_OPTIMIZE
 #endif
 
+// The symbol of the i-th byte of a pass, with a refill before every third; false at the table-change
+// symbol, whose byte goes to stop.
+template <uint32_t channels, uint32_t i>
+[[gnu::always_inline]] static inline bool decodeAudioSymbol(BitInput& in, uint32_t& s, uint32_t& stop)
+{
+    if constexpr (i % 3 == 0)
+        refill(in);
+    s = decode(in, audioTables[i % channels]);
+    if (s != audioNewTablesSymbol)
+        return true;
+    stop = i;
+    return false;
+}
+
 // Multimedia-mode symbols, one byte each, from channel 0 on, in passes of four bytes (three for three
 // channels) with a refill before the first and the fourth. Each channel's predictor is copied into a
 // variable of its own, named by a constant, so that it can stay in registers; the terms of its error sums
@@ -426,13 +440,9 @@ template <uint32_t channels>
     // The i-th byte of a pass; false at the table-change symbol.
     auto decodeByte = [&](auto i) __attribute__((always_inline)) {
         constexpr uint32_t k = decltype(i)::value % channels;
-        if constexpr (decltype(i)::value % 3 == 0)
-            refill(in);
-        uint32_t s = decode(in, audioTables[k]);
-        if (s == audioNewTablesSymbol) {
-            stop = decltype(i)::value;
+        uint32_t s;
+        if (!decodeAudioSymbol<channels, decltype(i)::value>(in, s, stop))
             return false;
-        }
         AudioChannelState& v = k == 0 ? v0 : k == 1 ? v1 : k == 2 ? v2 : v3;
         out[decltype(i)::value] = predictAudioByte(v, state.terms[k], channelDelta, uint8_t(s));
         return true;
@@ -483,13 +493,9 @@ template <uint32_t channels>
     // The i-th byte of a pass; false at the table-change symbol.
     auto decodeByte = [&](auto i) __attribute__((always_inline)) {
         constexpr uint32_t k = decltype(i)::value % channels;
-        if constexpr (decltype(i)::value % 3 == 0)
-            refill(in);
-        uint32_t s = decode(in, audioTables[k]);
-        if (s == audioNewTablesSymbol) {
-            stop = decltype(i)::value;
+        uint32_t s;
+        if (!decodeAudioSymbol<channels, decltype(i)::value>(in, s, stop))
             return false;
-        }
         AudioChannelState& v = channelState(std::integral_constant<uint32_t, k>{});
         uint32_t j = place + decltype(i)::value / channels;
         out[decltype(i)::value] = predictAudioByteAt(v, state.terms[k], channelDelta, uint8_t(s), j);
