@@ -33,18 +33,18 @@ static void endPlane()
     glPopMatrix();
 }
 
-void drawQuad(const QuadSpec* spec, uint32_t texture)
+void drawQuad(const QuadSpec* quad, uint32_t texture)
 {
-    double x0 = double(spec->x) * 2 / 640 - 1;
-    double y0 = (double(spec->y) * 2 / 480 - 1) / aspectScale;
+    double x0 = double(quad->x) * 2 / 640 - 1;
+    double y0 = (double(quad->y) * 2 / 480 - 1) / aspectScale;
     float left = float(x0);
     float bottom = float(y0);
-    float right = float(x0 + double(spec->width) * 2 / 640);
-    float top = float(y0 + double(spec->height) * 2 / 480 / aspectScale);
+    float right = float(x0 + double(quad->width) * 2 / 640);
+    float top = float(y0 + double(quad->height) * 2 / 480 / aspectScale);
 
     beginPlane(0.0f, 0.0f);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glColor4f(1.0f, 1.0f, 1.0f, spec->alpha);
+    glColor4f(1.0f, 1.0f, 1.0f, quad->alpha);
     // Texture row 0 is an Image's top row, so t = 0 goes along the top edge: the picture stands upright.
     glBegin(GL_QUADS);
     glTexCoord2f(1.0f, 0.0f);

@@ -15,7 +15,7 @@ struct QuadSpec {
 // on the projection matrix, an identity modelview matrix, which is left selected.
 void loadFrameProjection();
 
-void drawQuad(const QuadSpec* spec, uint32_t texture);
+void drawQuad(const QuadSpec* quad, uint32_t texture);
 void drawSprite(float x, float y, float alpha, float width, float height, uint32_t texture);
 void drawFade(float x, float y, float alpha, int32_t white);  // a 640x480 rectangle, white or black
 // A textured rectangle centred at (x, y) in plane units, size plane units across, turned by angle degrees.

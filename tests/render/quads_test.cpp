@@ -96,8 +96,8 @@ TEST(Quads, SpriteTexturesUprightWithTheGivenTextureAndAlpha)
 TEST(Quads, SpriteSharesOneQuadSpecWithDrawQuad)
 {
     glRecorderReset();
-    QuadSpec spec{100, 50, 200, 100, 0.5f};
-    drawQuad(&spec, 5);
+    QuadSpec quad{100, 50, 200, 100, 0.5f};
+    drawQuad(&quad, 5);
     std::vector<GlCall> direct = glRecorder.calls;
     glRecorderReset();
     drawSprite(100, 50, 0.5f, 200, 100, 5);
@@ -172,8 +172,8 @@ TEST(Quads, EveryPrimitiveLeavesBothMatricesAndTheBlendingAsFound)
     const std::vector<void (*)()> primitives = {
         [] { drawSprite(10, 20, 1, 30, 40, 1); },
         [] {
-            QuadSpec spec{1, 2, 3, 4, 1};
-            drawQuad(&spec, 2);
+            QuadSpec quad{1, 2, 3, 4, 1};
+            drawQuad(&quad, 2);
         },
         [] { drawFade(0, 0, 1, 1); },
         [] { drawRotatedSprite(0.5f, 0.25f, 2, 1, 30, 3); },
