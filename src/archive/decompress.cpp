@@ -466,7 +466,7 @@ template <uint32_t channels>
 }
 
 // Multimedia-mode symbols as decodeAudioRun decodes them, for channels at the same place of their periods,
-// as they are but after a change of mode or channel count: they move in lockstep, so the place is
+// as they always are except after a change of mode or channel count: they move in lockstep, so the place is
 // counted once for all of them, the weights change once a period, and passes start at a place that is a
 // multiple of their rounds. For one channel, the byte-by-byte count measured faster.
 template <uint32_t channels>

@@ -5,7 +5,6 @@
 #include "assets/mesh.h"
 #include "demo/timeline.h"
 
-
 Image wordsImage{};
 Image pictureImages[pictureCount]{};
 Image screenImage{};

@@ -3,7 +3,6 @@
 #pragma once
 
 #include "game/manifest.h"
-
 #include "game/sfx_entries.h"
 
 #include <array>

@@ -50,10 +50,11 @@ std::vector<const char*> gameSounds()
 
 struct Sheet {
     const char* name;
+    const char* mode;  // the start-up that slices it
     int32_t width, tileHeight, tiles;
 };
-const Sheet sheets[] = {{wordsEntry, wordStripWidth, wordStripHeight, wordStripCount},
-                        {photosEntry, photoTileWidth, photoTileHeight, photoTileCount}};
+const Sheet sheets[] = {{wordsEntry, "demo", wordStripWidth, wordStripHeight, wordStripCount},
+                        {photosEntry, "game", photoTileWidth, photoTileHeight, photoTileCount}};
 
 int64_t aligned(int64_t size) { return (size + 3) / 4 * 4; }   // the arena rounds every block to 4 bytes
 
@@ -186,7 +187,7 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::s
 
     // Sheets first: their sizes are what the strips and tiles are cut by.
     for (const Sheet& sheet : sheets) {
-        Checker::PictureSize size = check.picture(sheet.name, sheet.name == wordsEntry ? "demo" : "game");
+        Checker::PictureSize size = check.picture(sheet.name, sheet.mode);
         if (size.arenaBytes < 0)
             continue;
         int32_t width = size.width, height = size.height;

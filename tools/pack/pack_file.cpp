@@ -113,11 +113,15 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
             return false;
         }
         int fd = open(path.c_str(), O_WRONLY);
-        if (fd < 0 || !writeAll(fd, bytes) || close(fd) != 0) {
-            error = "cannot write '" + path + "': " + std::strerror(errno);
-            return false;
+        bool written = fd >= 0 && writeAll(fd, bytes);
+        int reason = errno;
+        if (fd >= 0 && close(fd) != 0 && written) {
+            written = false;
+            reason = errno;
         }
-        return true;
+        if (!written)
+            error = "cannot write '" + path + "': " + std::strerror(reason);
+        return written;
     }
 
     // A regular file is written beside its place and renamed over it, so a failed write keeps the old one.
