@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 constexpr uint32_t capacity = 4096;
@@ -24,10 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<ArchiveEntry> entries;
     listAllEntries(entries);
     std::vector<uint8_t> destination(capacity + 64);
+    // A name asked for gives the first entry that bears it, letters folded, so that entry's size bounds it.
+    std::map<std::string, uint32_t> firstSizes;
     for (const ArchiveEntry& entry : entries) {
+        std::string folded = entry.name;
+        for (char& c : folded)
+            if (c >= 'a' && c <= 'z')
+                c = char(c - 'a' + 'A');
+        uint32_t unpackedSize = firstSizes.emplace(folded, entry.unpackedSize).first->second;
         std::memset(destination.data(), guard, destination.size());
         uint32_t extracted = extractEntry(entry.name, destination.data(), capacity);
-        if (extracted > capacity || extracted > entry.unpackedSize)
+        if (extracted > capacity || extracted > unpackedSize)
             std::abort();
         for (size_t i = extracted; i < destination.size(); ++i)
             if (destination[i] != guard)
