@@ -150,16 +150,25 @@ inline void audioErrorSums(AudioTerms& t, uint32_t sums[11])
     t.channelDeltas[j] = int16_t(channelDelta);
 }
 
-// The smallest of the error sums, scanning from index 0 upward so that on a tie the lower index wins.
+// The index of the smallest of the error sums, the lowest index on a tie. Each sum is joined with its index
+// below it, so that one branch-free minimum over the keys finds both: the choice is data-dependent and
+// would mispredict as a chain of comparisons.
 inline int bestAudioSum(AudioTerms& t)
 {
+    typedef int32_t Keys __attribute__((vector_size(16)));
     uint32_t sums[11];
     audioErrorSums(t, sums);
-    int best = 0;
-    for (int k = 1; k < 11; ++k)
-        if (sums[k] < sums[best])
-            best = k;
-    return best;
+    Keys a = {int32_t(sums[0] << 4), int32_t(sums[1] << 4 | 1), int32_t(sums[2] << 4 | 2), int32_t(sums[3] << 4 | 3)};
+    Keys b = {int32_t(sums[4] << 4 | 4), int32_t(sums[5] << 4 | 5), int32_t(sums[6] << 4 | 6),
+              int32_t(sums[7] << 4 | 7)};
+    Keys c = {int32_t(sums[8] << 4 | 8), int32_t(sums[9] << 4 | 9), int32_t(sums[10] << 4 | 10), INT32_MAX};
+    Keys m = a < b ? a : b;
+    m = m < c ? m : c;
+    Keys n = __builtin_shufflevector(m, m, 2, 3, 0, 1);
+    m = m < n ? m : n;
+    n = __builtin_shufflevector(m, m, 1, 0, 3, 2);
+    m = m < n ? m : n;
+    return m[0] & 15;
 }
 
 // Sum 2i + 1 lowers weight i, sum 2i + 2 raises it, within -17..16; sum 0 changes nothing. Every weight is
@@ -168,10 +177,7 @@ inline int bestAudioSum(AudioTerms& t)
 {
     for (int i = 0; i < 5; ++i) {
         int32_t& weight = v.weights[i];
-        if (best == 2 * i + 1 && weight >= -16)
-            weight -= 1;
-        if (best == 2 * i + 2 && weight < 16)
-            weight += 1;
+        weight += int32_t(best == 2 * i + 2 && weight < 16) - int32_t(best == 2 * i + 1 && weight >= -16);
     }
 }
 

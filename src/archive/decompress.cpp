@@ -370,9 +370,17 @@ struct RunResult {
     BitInput in = input;
     MatchHistory h = history;
     bool newTables = false;
-    while (in.next < inputEnd && at <= outputEnd) {
+    if (in.next < inputEnd)
         refill(in);
-        uint32_t s = decode(in, mainTable);
+    while (in.next < inputEnd && at <= outputEnd) {
+        // Looked up before the refill, which the lookup need not wait for: since the last refill at most
+        // three literals or one match (51 bits) went, and a refill leaves 64 bits of input in the register.
+        uint32_t entry = mainTable.lookup[in.bits >> (64 - lookupBits)];
+        refill(in);
+        if (entry == 0)
+            entry = decodeLongSymbol(mainTable, uint32_t(in.bits >> 48));
+        consume(in, entryLength(entry));
+        uint32_t s = entrySymbol(entry);
         if (s < 256) {
             window[at++] = uint8_t(s);
             s = decode(in, mainTable);
@@ -408,13 +416,19 @@ struct RunResult {
 #endif
 
 // The symbol of the i-th byte of a pass, with a refill before every third; false at the table-change
-// symbol, whose byte goes to stop.
+// symbol, whose byte goes to stop. The lookup does not wait for the refill: a refill leaves 64 bits of
+// input in the register and at most three symbols went since, so the next lookupBits bits are there.
 template <uint32_t channels, uint32_t i>
 [[gnu::always_inline]] static inline bool decodeAudioSymbol(BitInput& in, uint32_t& s, uint32_t& stop)
 {
+    const HuffmanTable& table = audioTables[i % channels];
+    uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
     if constexpr (i % 3 == 0)
         refill(in);
-    s = decode(in, audioTables[i % channels]);
+    if (entry == 0)
+        entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
+    consume(in, entryLength(entry));
+    s = entrySymbol(entry);
     if (s != audioNewTablesSymbol)
         return true;
     stop = i;
@@ -434,6 +448,8 @@ template <uint32_t channels>
     // The bytes of a pass are written at constant offsets from out.
     uint8_t *const first = window + at, *out = first, *const outEnd = window + outputEnd;
     BitInput in = input;
+    if (in.next < inputEnd)
+        refill(in);  // so that the first lookup, made before its refill, finds its bits
     AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
     int32_t channelDelta = state.channelDelta;
     uint32_t stop = passBytes;  // the byte of the pass that held the table-change symbol
@@ -484,6 +500,8 @@ template <uint32_t channels>
     // The bytes of a pass are written at constant offsets from out.
     uint8_t *const first = window + at, *out = first, *const outEnd = window + outputEnd;
     BitInput in = input;
+    if (in.next < inputEnd)
+        refill(in);  // so that the first lookup, made before its refill, finds its bits
     AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
     int32_t channelDelta = state.channelDelta;
     auto channelState = [&](auto k) __attribute__((always_inline)) -> AudioChannelState& {
@@ -509,7 +527,7 @@ template <uint32_t channels>
     auto more = [&] { return in.next < inputEnd && out <= outEnd; };
 
     uint32_t rounds = -place;  // the rounds all channels finish in the run, once the last place is added
-    auto endPeriod = [&] {
+    auto endPeriod = [&]() __attribute__((noinline)) {
         rounds += audioAdaptPeriod;
         place = 0;
         changeAudioWeight(v0, bestAudioSum(state.terms[0]));

@@ -12,8 +12,9 @@ struct HuffmanTable {
     uint32_t limits[16];      // limits[L]: left-justified 16-bit bound (exclusive) of the codes of length <= L
     uint32_t firstIndex[16];  // index in symbols of the first symbol of length L
     uint16_t symbols[mainSymbolCount];
-    // The codes of up to lookupBits bits, indexed by the next lookupBits bits: symbol | length << 12; 0 for
-    // a longer code, which decodeSymbol then finds.
+    // The codes of up to lookupBits bits, indexed by the next lookupBits bits: symbol << 6 | length, the
+    // length below so that a shift by the entry consumes the code; 0 for a longer code, which decodeSymbol
+    // then finds.
     uint16_t lookup[1u << lookupBits];
 };
 
@@ -26,18 +27,18 @@ uint32_t decodeSymbol(const HuffmanTable& table, uint32_t bits, uint32_t& length
 
 inline uint32_t entrySymbol(uint32_t entry)
 {
-    return entry & 0xFFF;
+    return entry >> 6;
 }
 
 inline uint32_t entryLength(uint32_t entry)
 {
-    return entry >> 12;
+    return entry & 63;
 }
 
-// A code longer than lookupBits, by decodeSymbol: symbol | length << 12.
+// A code longer than lookupBits, by decodeSymbol: symbol << 6 | length.
 uint32_t decodeLongSymbol(const HuffmanTable& table, uint32_t bits);
 
-// The same result as decodeSymbol through the lookup on the first bits: symbol | length << 12.
+// The same result as decodeSymbol through the lookup on the first bits: symbol << 6 | length.
 inline uint32_t decodeSymbolFast(const HuffmanTable& table, uint32_t bits)
 {
     uint32_t entry = table.lookup[bits >> (16 - lookupBits)];
