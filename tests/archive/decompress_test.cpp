@@ -583,37 +583,46 @@ uint8_t directPredict(DirectChannel& v, int32_t& channelDelta, uint8_t s)
     return out;
 }
 
+// With the error sums in 16-byte vectors, and in 32-byte ones where the processor has AVX2.
 TEST(AudioPredictor, AgreesWithTheFormatsStepByStepDefinition)
 {
-    std::mt19937 random(5);
-    for (uint32_t channels = 1; channels <= 4; ++channels) {
-        AudioState state{};
-        DirectChannel direct[4];
-        int32_t directChannelDelta = 0;
-        int mismatches = 0;
-        int32_t weightsBefore[4][5] = {};
-        for (uint32_t i = 0; i < 200000; ++i) {
-            uint32_t channel = i % channels;
-            // Small deltas mostly, with bursts of large ones, so that every weight is pushed both ways.
-            uint8_t s = uint8_t((i / 5000) % 3 == 0 ? random() % 256 : int(random() % 9) - 4);
-            mismatches += predictAudioByte(state, channel, s) != directPredict(direct[channel], directChannelDelta, s);
-            const AudioChannelState& v = state.channels[channel];
-            if (v.byteCount % 32 == 0) {
-                for (int k = 0; k < 5; ++k) {
-                    EXPECT_LE(std::abs(v.weights[k] - weightsBefore[channel][k]), 1);
-                    EXPECT_GE(v.weights[k], -17);
-                    EXPECT_LE(v.weights[k], 16);
-                    weightsBefore[channel][k] = v.weights[k];
+    const bool hasWide = audioWideSums;
+    for (bool wide : {false, true}) {
+        if (wide && !hasWide)
+            continue;
+        audioWideSums = wide;
+        SCOPED_TRACE(wide ? "32-byte vectors" : "16-byte vectors");
+        std::mt19937 random(5);
+        for (uint32_t channels = 1; channels <= 4; ++channels) {
+            AudioState state{};
+            DirectChannel direct[4];
+            int32_t directChannelDelta = 0;
+            int mismatches = 0;
+            int32_t weightsBefore[4][5] = {};
+            for (uint32_t i = 0; i < 200000; ++i) {
+                uint32_t channel = i % channels;
+                // Small deltas mostly, with bursts of large ones, so that every weight is pushed both ways.
+                uint8_t s = uint8_t((i / 5000) % 3 == 0 ? random() % 256 : int(random() % 9) - 4);
+                mismatches += predictAudioByte(state, channel, s) != directPredict(direct[channel], directChannelDelta, s);
+                const AudioChannelState& v = state.channels[channel];
+                if (v.byteCount % 32 == 0) {
+                    for (int k = 0; k < 5; ++k) {
+                        EXPECT_LE(std::abs(v.weights[k] - weightsBefore[channel][k]), 1);
+                        EXPECT_GE(v.weights[k], -17);
+                        EXPECT_LE(v.weights[k], 16);
+                        weightsBefore[channel][k] = v.weights[k];
+                    }
                 }
             }
+            EXPECT_EQ(mismatches, 0) << channels << " channels";
+            int moved = 0;
+            for (uint32_t c = 0; c < channels; ++c)
+                for (int k = 0; k < 5; ++k)
+                    moved += direct[c].weights[k] != 0;
+            EXPECT_GT(moved, 0) << "the weights never moved";
         }
-        EXPECT_EQ(mismatches, 0) << channels << " channels";
-        int moved = 0;
-        for (uint32_t c = 0; c < channels; ++c)
-            for (int k = 0; k < 5; ++k)
-                moved += direct[c].weights[k] != 0;
-        EXPECT_GT(moved, 0) << "the weights never moved";
     }
+    audioWideSums = hasWide;
 }
 
 }
