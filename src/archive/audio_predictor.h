@@ -81,10 +81,10 @@ extern bool audioWideSums;
 
 // Sum 2i + 1 lowers weight i, sum 2i + 2 raises it, within -17..16; sum 0 changes nothing. Every weight is
 // visited, so that each is named by a constant and the weights can stay in registers.
-[[gnu::always_inline]] inline void changeAudioWeight(AudioChannelState& v, int best)
+[[gnu::always_inline]] inline void changeAudioWeight(int32_t weights[5], int best)
 {
     for (int i = 0; i < 5; ++i) {
-        int32_t& weight = v.weights[i];
+        int32_t& weight = weights[i];
         weight += int32_t(best == 2 * i + 2 && weight < 16) - int32_t(best == 2 * i + 1 && weight >= -16);
     }
 }
@@ -107,7 +107,7 @@ extern bool audioWideSums;
 {
     finishAudioByte(v, t, channelDelta, s, output, (v.byteCount - 1) % audioAdaptPeriod);
     if (v.byteCount % audioAdaptPeriod == 0)
-        changeAudioWeight(v, bestAudioSum(t));
+        changeAudioWeight(v.weights, bestAudioSum(t));
 }
 
 // The byte that the channel's next delta s turns into, at place j of the period; the byte count and the
@@ -117,6 +117,53 @@ extern bool audioWideSums;
 {
     uint8_t output = uint8_t(uncountedAudioPrediction(v, channelDelta) - s);
     finishAudioByte(v, t, channelDelta, s, output, j);
+    return output;
+}
+
+// What a run that counts places for all channels at once keeps of a channel in registers. The older deltas,
+// deltas[1] and deltas[2] of the channel's state, are read back from the steps of its terms, where every
+// byte leaves its deltas[1] anyway.
+struct AudioRunChannel {
+    int32_t lastByte;
+    int32_t lastDelta;
+    int32_t deltaBefore;  // deltas[0]
+};
+
+inline AudioRunChannel startAudioRun(const AudioChannelState& v, AudioTerms& t, uint32_t j)
+{
+    t.steps[1 + j] = int16_t(v.deltas[1]);
+    t.steps[j] = int16_t(v.deltas[2]);
+    return {v.lastByte, v.lastDelta, v.deltas[0]};
+}
+
+// The channel's state once its run stops at place j. Its deltas[3] is left as it was: the next byte
+// replaces it before reading it.
+inline void endAudioRun(const AudioRunChannel& c, AudioChannelState& v, const AudioTerms& t, uint32_t j)
+{
+    v.lastByte = c.lastByte;
+    v.lastDelta = c.lastDelta;
+    v.deltas[0] = c.deltaBefore;
+    v.deltas[1] = t.steps[1 + j];
+    v.deltas[2] = t.steps[j];
+}
+
+// The byte that the channel's next delta s turns into at place j of the period, as predictAudioByte
+// makes it; the byte count and the weight change at the period's end are left to the caller.
+[[gnu::always_inline]] inline uint8_t predictAudioRunByte(AudioRunChannel& c, const int32_t weights[5], AudioTerms& t,
+                                                          int32_t& channelDelta, uint8_t s, uint32_t j)
+{
+    int32_t d1 = c.lastDelta - c.deltaBefore, d2 = t.steps[1 + j], d3 = t.steps[j];
+    uint32_t p = 8u * uint32_t(c.lastByte) + uint32_t(weights[0] * c.lastDelta) + uint32_t(weights[1] * d1) +
+                 uint32_t(weights[2] * d2) + uint32_t(weights[3] * d3) + uint32_t(weights[4] * channelDelta);
+    uint8_t output = uint8_t(uint8_t(int32_t(p) >> 3) - s);
+    t.symbols[j] = int8_t(s);
+    t.lastDeltas[j] = int16_t(c.lastDelta);
+    t.steps[2 + j] = int16_t(d1);
+    t.channelDeltas[j] = int16_t(channelDelta);
+    c.deltaBefore = c.lastDelta;
+    c.lastDelta = int8_t(uint8_t(output - c.lastByte));
+    channelDelta = c.lastDelta;
+    c.lastByte = output;
     return output;
 }
 

@@ -481,10 +481,19 @@ template <uint32_t channels>
     return {uint32_t(out - first), newTables};
 }
 
+// The weight changes at the end of a period of channels moving in lockstep. Apart from the run, so that
+// only the weights, and not the state of each byte, have to be in memory around it.
+template <uint32_t channels>
+[[gnu::noinline]] static void endLockstepPeriod(AudioState& state, int32_t (&weights)[4][5])
+{
+    for (uint32_t k = 0; k < channels; ++k)
+        changeAudioWeight(weights[k], bestAudioSum(state.terms[k]));
+}
+
 // Multimedia-mode symbols as decodeAudioRun decodes them, for channels at the same place of their periods,
 // as they always are except after a change of mode or channel count: they move in lockstep, so the place is
 // counted once for all of them, the weights change once a period, and passes start at a place that is a
-// multiple of their rounds. For one channel, the byte-by-byte count measured faster.
+// multiple of their rounds. One channel keeps decodeAudioRun's byte-by-byte count, which measured as fast.
 template <uint32_t channels>
 [[gnu::noinline]] AUDIO_RUN_OPTIMIZE static RunResult decodeLockstepAudioRun(
     BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd, AudioState& state,
@@ -495,18 +504,25 @@ template <uint32_t channels>
     for (uint32_t k = 1; k < channels; ++k)
         if (state.channels[k].byteCount % audioAdaptPeriod != place)
             return decodeAudioRun<channels>(input, inputEnd, window, at, outputEnd, state, channel);
-    constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
+    // A pass is one round for two channels too: two rounds' values outnumbered the registers.
+    constexpr uint32_t passBytes = channels == 3 ? 3 : channels == 2 ? 2 : 4;
     constexpr uint32_t passRounds = passBytes / channels;  // a round is one byte of each channel
     // The bytes of a pass are written at constant offsets from out.
     uint8_t *const first = window + at, *out = first, *const outEnd = window + outputEnd;
     BitInput in = input;
     if (in.next < inputEnd)
         refill(in);  // so that the first lookup, made before its refill, finds its bits
-    AudioChannelState v0 = state.channels[0], v1 = state.channels[1], v2 = state.channels[2], v3 = state.channels[3];
-    int32_t channelDelta = state.channelDelta;
-    auto channelState = [&](auto k) __attribute__((always_inline)) -> AudioChannelState& {
-        return k == 0 ? v0 : k == 1 ? v1 : k == 2 ? v2 : v3;
+    int32_t weights[4][5];
+    for (uint32_t k = 0; k < channels; ++k)
+        std::memcpy(weights[k], state.channels[k].weights, sizeof weights[k]);
+    AudioRunChannel r0 = startAudioRun(state.channels[0], state.terms[0], place);
+    AudioRunChannel r1 = startAudioRun(state.channels[1], state.terms[1], place);
+    AudioRunChannel r2 = channels > 2 ? startAudioRun(state.channels[2], state.terms[2], place) : AudioRunChannel{};
+    AudioRunChannel r3 = channels > 3 ? startAudioRun(state.channels[3], state.terms[3], place) : AudioRunChannel{};
+    auto runChannel = [&](auto k) __attribute__((always_inline)) -> AudioRunChannel& {
+        return k == 0 ? r0 : k == 1 ? r1 : k == 2 ? r2 : r3;
     };
+    int32_t channelDelta = state.channelDelta;
     uint32_t stop = passBytes;  // the byte of the pass that held the table-change symbol
     // The i-th byte of a pass; false at the table-change symbol.
     auto decodeByte = [&](auto i) __attribute__((always_inline)) {
@@ -514,9 +530,9 @@ template <uint32_t channels>
         uint32_t s;
         if (!decodeAudioSymbol<channels, decltype(i)::value>(in, s, stop))
             return false;
-        AudioChannelState& v = channelState(std::integral_constant<uint32_t, k>{});
         uint32_t j = place + decltype(i)::value / channels;
-        out[decltype(i)::value] = predictAudioByteAt(v, state.terms[k], channelDelta, uint8_t(s), j);
+        out[decltype(i)::value] = predictAudioRunByte(runChannel(std::integral_constant<uint32_t, k>{}), weights[k],
+                                                      state.terms[k], channelDelta, uint8_t(s), j);
         return true;
     };
     auto pass = [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) __attribute__((always_inline)) {
@@ -527,25 +543,21 @@ template <uint32_t channels>
     auto more = [&] { return in.next < inputEnd && out <= outEnd; };
 
     uint32_t rounds = -place;  // the rounds all channels finish in the run, once the last place is added
-    auto endPeriod = [&]() __attribute__((noinline)) {
-        rounds += audioAdaptPeriod;
-        place = 0;
-        changeAudioWeight(v0, bestAudioSum(state.terms[0]));
-        changeAudioWeight(v1, bestAudioSum(state.terms[1]));
-        if constexpr (channels > 2)
-            changeAudioWeight(v2, bestAudioSum(state.terms[2]));
-        if constexpr (channels > 3)
-            changeAudioWeight(v3, bestAudioSum(state.terms[3]));
-    };
     // Single rounds up to a place where passes fit the period.
     while (place % passRounds != 0 && more() && pass(std::make_integer_sequence<uint32_t, channels>{})) {
-        if (++place == audioAdaptPeriod)
-            endPeriod();
+        if (++place == audioAdaptPeriod) {
+            rounds += audioAdaptPeriod;
+            place = 0;
+            endLockstepPeriod<channels>(state, weights);
+        }
     }
     while (stop == passBytes && more() && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
         place += passRounds;
-        if (place == audioAdaptPeriod)
-            endPeriod();
+        if (place == audioAdaptPeriod) {
+            rounds += audioAdaptPeriod;
+            place = 0;
+            endLockstepPeriod<channels>(state, weights);
+        }
     }
     // A pass cut short by the table-change symbol finished its first rounds, and of the next one the
     // bytes of the channels before the symbol's.
@@ -553,13 +565,15 @@ template <uint32_t channels>
     uint32_t cutPlace = place + (cut ? stop / channels : 0), cutChannels = cut ? stop % channels : 0;
     rounds += cutPlace;
     auto count = [&](auto k) __attribute__((always_inline)) {
-        AudioChannelState& v = channelState(k);
+        AudioChannelState& v = state.channels[k];
         v.byteCount += rounds;
         if (k < cutChannels) {
             v.byteCount += 1;
             if (cutPlace + 1 == audioAdaptPeriod)
-                changeAudioWeight(v, bestAudioSum(state.terms[k]));
+                changeAudioWeight(weights[k], bestAudioSum(state.terms[k]));
         }
+        std::memcpy(v.weights, weights[k], sizeof v.weights);
+        endAudioRun(runChannel(k), v, state.terms[k], v.byteCount % audioAdaptPeriod);
     };
     count(std::integral_constant<uint32_t, 0>{});
     count(std::integral_constant<uint32_t, 1>{});
@@ -567,10 +581,6 @@ template <uint32_t channels>
         count(std::integral_constant<uint32_t, 2>{});
     if constexpr (channels > 3)
         count(std::integral_constant<uint32_t, 3>{});
-    state.channels[0] = v0;
-    state.channels[1] = v1;
-    state.channels[2] = v2;
-    state.channels[3] = v3;
     state.channelDelta = channelDelta;
     bool newTables = stop < passBytes;
     channel = newTables ? stop % channels : 0;
