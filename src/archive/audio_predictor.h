@@ -3,6 +3,7 @@
 // Inline, since the decoder runs it for every byte of multimedia mode.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
@@ -79,14 +80,13 @@ extern bool audioWideSums;
     t.channelDeltas[j] = int16_t(channelDelta);
 }
 
-// Sum 2i + 1 lowers weight i, sum 2i + 2 raises it, within -17..16; sum 0 changes nothing. Every weight is
-// visited, so that each is named by a constant and the weights can stay in registers.
+// Sum 2i + 1 lowers weight i, sum 2i + 2 raises it, within -17..16; sum 0 changes nothing.
 [[gnu::always_inline]] inline void changeAudioWeight(int32_t weights[5], int best)
 {
-    for (int i = 0; i < 5; ++i) {
-        int32_t& weight = weights[i];
-        weight += int32_t(best == 2 * i + 2 && weight < 16) - int32_t(best == 2 * i + 1 && weight >= -16);
-    }
+    if (best == 0)
+        return;
+    int32_t& weight = weights[(best - 1) / 2];
+    weight += best % 2 == 0 ? int32_t(weight < 16) : -int32_t(weight >= -16);
 }
 
 // The rest of the step of the byte at place j of the period, once its output is known, but for the
@@ -129,7 +129,7 @@ struct AudioRunChannel {
     int32_t deltaBefore;  // deltas[0]
 };
 
-inline AudioRunChannel startAudioRun(const AudioChannelState& v, AudioTerms& t, uint32_t j)
+inline AudioRunChannel startAudioRun(const AudioChannelState& v, AudioTerms& t, size_t j)
 {
     t.steps[1 + j] = int16_t(v.deltas[1]);
     t.steps[j] = int16_t(v.deltas[2]);
@@ -138,7 +138,7 @@ inline AudioRunChannel startAudioRun(const AudioChannelState& v, AudioTerms& t, 
 
 // The channel's state once its run stops at place j. Its deltas[3] is left as it was: the next byte
 // replaces it before reading it.
-inline void endAudioRun(const AudioRunChannel& c, AudioChannelState& v, const AudioTerms& t, uint32_t j)
+inline void endAudioRun(const AudioRunChannel& c, AudioChannelState& v, const AudioTerms& t, size_t j)
 {
     v.lastByte = c.lastByte;
     v.lastDelta = c.lastDelta;
@@ -150,7 +150,7 @@ inline void endAudioRun(const AudioRunChannel& c, AudioChannelState& v, const Au
 // The byte that the channel's next delta s turns into at place j of the period, as predictAudioByte
 // makes it; the byte count and the weight change at the period's end are left to the caller.
 [[gnu::always_inline]] inline uint8_t predictAudioRunByte(AudioRunChannel& c, const int32_t weights[5], AudioTerms& t,
-                                                          int32_t& channelDelta, uint8_t s, uint32_t j)
+                                                          int32_t& channelDelta, uint8_t s, size_t j)
 {
     int32_t d1 = c.lastDelta - c.deltaBefore, d2 = t.steps[1 + j], d3 = t.steps[j];
     uint32_t p = 8u * uint32_t(c.lastByte) + uint32_t(weights[0] * c.lastDelta) + uint32_t(weights[1] * d1) +

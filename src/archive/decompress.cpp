@@ -492,21 +492,18 @@ template <uint32_t channels>
 
 // Multimedia-mode symbols as decodeAudioRun decodes them, for channels at the same place of their periods,
 // as they always are except after a change of mode or channel count: they move in lockstep, so the place is
-// counted once for all of them, the weights change once a period, and passes start at a place that is a
-// multiple of their rounds. One channel keeps decodeAudioRun's byte-by-byte count, which measured as fast.
+// counted once for all of them and the weights change once a period.
 template <uint32_t channels>
 [[gnu::noinline]] AUDIO_RUN_OPTIMIZE static RunResult decodeLockstepAudioRun(
     BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd, AudioState& state,
     uint32_t& channel)
 {
-    static_assert(channels > 1);
-    uint32_t place = state.channels[0].byteCount % audioAdaptPeriod;
+    size_t place = state.channels[0].byteCount % audioAdaptPeriod;  // 64 bits, so that place + 1 folds into addresses
     for (uint32_t k = 1; k < channels; ++k)
         if (state.channels[k].byteCount % audioAdaptPeriod != place)
             return decodeAudioRun<channels>(input, inputEnd, window, at, outputEnd, state, channel);
-    // A pass is one round for two channels too: two rounds' values outnumbered the registers.
-    constexpr uint32_t passBytes = channels == 3 ? 3 : channels == 2 ? 2 : 4;
-    constexpr uint32_t passRounds = passBytes / channels;  // a round is one byte of each channel
+    // A pass is one round, a byte of each channel: the values of longer passes outnumbered the registers.
+    constexpr uint32_t passBytes = channels;
     // The bytes of a pass are written at constant offsets from out.
     uint8_t *const first = window + at, *out = first, *const outEnd = window + outputEnd;
     BitInput in = input;
@@ -516,7 +513,7 @@ template <uint32_t channels>
     for (uint32_t k = 0; k < channels; ++k)
         std::memcpy(weights[k], state.channels[k].weights, sizeof weights[k]);
     AudioRunChannel r0 = startAudioRun(state.channels[0], state.terms[0], place);
-    AudioRunChannel r1 = startAudioRun(state.channels[1], state.terms[1], place);
+    AudioRunChannel r1 = channels > 1 ? startAudioRun(state.channels[1], state.terms[1], place) : AudioRunChannel{};
     AudioRunChannel r2 = channels > 2 ? startAudioRun(state.channels[2], state.terms[2], place) : AudioRunChannel{};
     AudioRunChannel r3 = channels > 3 ? startAudioRun(state.channels[3], state.terms[3], place) : AudioRunChannel{};
     auto runChannel = [&](auto k) __attribute__((always_inline)) -> AudioRunChannel& {
@@ -530,9 +527,8 @@ template <uint32_t channels>
         uint32_t s;
         if (!decodeAudioSymbol<channels, decltype(i)::value>(in, s, stop))
             return false;
-        uint32_t j = place + decltype(i)::value / channels;
         out[decltype(i)::value] = predictAudioRunByte(runChannel(std::integral_constant<uint32_t, k>{}), weights[k],
-                                                      state.terms[k], channelDelta, uint8_t(s), j);
+                                                      state.terms[k], channelDelta, uint8_t(s), place);
         return true;
     };
     auto pass = [&]<uint32_t... i>(std::integer_sequence<uint32_t, i...>) __attribute__((always_inline)) {
@@ -542,41 +538,31 @@ template <uint32_t channels>
     };
     auto more = [&] { return in.next < inputEnd && out <= outEnd; };
 
-    uint32_t rounds = -place;  // the rounds all channels finish in the run, once the last place is added
-    // Single rounds up to a place where passes fit the period.
-    while (place % passRounds != 0 && more() && pass(std::make_integer_sequence<uint32_t, channels>{})) {
+    uint32_t rounds = 0u - uint32_t(place);  // the rounds all channels finish in the run, once the last place is added
+    while (more() && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
         if (++place == audioAdaptPeriod) {
             rounds += audioAdaptPeriod;
             place = 0;
             endLockstepPeriod<channels>(state, weights);
         }
     }
-    while (stop == passBytes && more() && pass(std::make_integer_sequence<uint32_t, passBytes>{})) {
-        place += passRounds;
-        if (place == audioAdaptPeriod) {
-            rounds += audioAdaptPeriod;
-            place = 0;
-            endLockstepPeriod<channels>(state, weights);
-        }
-    }
-    // A pass cut short by the table-change symbol finished its first rounds, and of the next one the
-    // bytes of the channels before the symbol's.
-    bool cut = stop < passBytes;
-    uint32_t cutPlace = place + (cut ? stop / channels : 0), cutChannels = cut ? stop % channels : 0;
-    rounds += cutPlace;
+    // A pass cut short by the table-change symbol finished the bytes of the channels before the symbol's.
+    uint32_t cutChannels = stop < passBytes ? stop : 0;
+    rounds += uint32_t(place);
     auto count = [&](auto k) __attribute__((always_inline)) {
         AudioChannelState& v = state.channels[k];
         v.byteCount += rounds;
         if (k < cutChannels) {
             v.byteCount += 1;
-            if (cutPlace + 1 == audioAdaptPeriod)
+            if (place + 1 == audioAdaptPeriod)
                 changeAudioWeight(weights[k], bestAudioSum(state.terms[k]));
         }
         std::memcpy(v.weights, weights[k], sizeof v.weights);
         endAudioRun(runChannel(k), v, state.terms[k], v.byteCount % audioAdaptPeriod);
     };
     count(std::integral_constant<uint32_t, 0>{});
-    count(std::integral_constant<uint32_t, 1>{});
+    if constexpr (channels > 1)
+        count(std::integral_constant<uint32_t, 1>{});
     if constexpr (channels > 2)
         count(std::integral_constant<uint32_t, 2>{});
     if constexpr (channels > 3)
@@ -663,7 +649,7 @@ static void decodeBody(uint8_t* window)
                 const uint8_t* inputEnd = inputBuffer + inputLimit - passInputMargin;
                 uint32_t outputEnd = end - (passSymbols - 1);
                 RunResult run = !audioMode ? decodeLzRun(in, inputEnd, window, at, outputEnd)
-                              : channels == 1 ? decodeAudioRun<1>(in, inputEnd, window, at, outputEnd, predictor, channel)
+                              : channels == 1 ? decodeLockstepAudioRun<1>(in, inputEnd, window, at, outputEnd, predictor, channel)
                               : channels == 2 ? decodeLockstepAudioRun<2>(in, inputEnd, window, at, outputEnd, predictor, channel)
                               : channels == 3 ? decodeLockstepAudioRun<3>(in, inputEnd, window, at, outputEnd, predictor, channel)
                                               : decodeLockstepAudioRun<4>(in, inputEnd, window, at, outputEnd, predictor, channel);
