@@ -120,6 +120,16 @@ extern bool audioWideSums;
     return output;
 }
 
+// Keeps the compiler from reordering a sum across it.
+#if defined(__has_builtin)
+#if __has_builtin(__builtin_assoc_barrier)
+#define audioAssocBarrier(x) __builtin_assoc_barrier(x)
+#endif
+#endif
+#ifndef audioAssocBarrier
+#define audioAssocBarrier(x) (x)
+#endif
+
 // What a run that counts places for all channels at once keeps of a channel in registers. The older deltas,
 // deltas[1] and deltas[2] of the channel's state, are read back from the steps of its terms, where every
 // byte leaves its deltas[1] anyway.
@@ -153,8 +163,10 @@ inline void endAudioRun(const AudioRunChannel& c, AudioChannelState& v, const Au
                                                           int32_t& channelDelta, uint8_t s, size_t j)
 {
     int32_t d1 = c.lastDelta - c.deltaBefore, d2 = t.steps[1 + j], d3 = t.steps[j];
-    uint32_t p = 8u * uint32_t(c.lastByte) + uint32_t(weights[0] * c.lastDelta) + uint32_t(weights[1] * d1) +
-                 uint32_t(weights[2] * d2) + uint32_t(weights[3] * d3) + uint32_t(weights[4] * channelDelta);
+    // The channel delta comes last, from the byte just before: added last, it has one addition to wait for.
+    uint32_t own = 8u * uint32_t(c.lastByte) + uint32_t(weights[0] * c.lastDelta) + uint32_t(weights[1] * d1) +
+                   uint32_t(weights[2] * d2) + uint32_t(weights[3] * d3);
+    uint32_t p = audioAssocBarrier(own) + uint32_t(weights[4] * channelDelta);
     uint8_t output = uint8_t(uint8_t(int32_t(p) >> 3) - s);
     t.symbols[j] = int8_t(s);
     t.lastDeltas[j] = int16_t(c.lastDelta);
