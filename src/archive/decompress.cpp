@@ -10,6 +10,7 @@
 #include "assets/pack.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -232,12 +233,24 @@ static inline void copy8(uint8_t* to, const uint8_t* from)
 // than the length repeats the bytes just written. Where neither range wraps, whole words are moved whose
 // source bytes are final already; nothing is written past the match, since the window's next bytes may
 // still be read from at the distance of its whole size.
-static inline void copyMatch(uint8_t* window, uint32_t& position, uint32_t length, uint32_t distance)
+[[gnu::always_inline]] static inline void copyMatch(uint8_t* window, uint32_t& position, uint32_t length, uint32_t distance)
 {
     uint32_t source = (position - distance) & windowMask;
     if (source < position && position + length <= windowSize) {
         uint8_t* to = window + position;
         const uint8_t* from = window + source;
+        if (length < 8 && distance >= 8 && position + 8 <= windowSize &&
+            std::endian::native == std::endian::little) {
+            // One word: its bytes past the match keep what the window holds there.
+            uint64_t copied, kept;
+            std::memcpy(&copied, from, 8);
+            std::memcpy(&kept, to, 8);
+            uint64_t mask = (uint64_t(1) << (8 * length)) - 1;
+            uint64_t word = (copied & mask) | (kept & ~mask);
+            std::memcpy(to, &word, 8);
+            position = (position + length) & windowMask;
+            return;
+        }
         position = (position + length) & windowMask;
         if (length < 8) {
             for (uint32_t i = 0; i < length; ++i)
@@ -282,13 +295,20 @@ static inline uint64_t load64(const uint8_t* p)
 struct BitInput {
     const uint8_t* next;  // the next byte to enter bits
     uint64_t bits;
-    uint32_t count;       // bits in bits that are input
+    // Its low 6 bits: the bits in bits that are input. The bits above are left to whatever a code's whole
+    // table entry, subtracted, leaves there, which saves masking out the code's length for the count.
+    uint32_t count;
 };
+
+static inline uint32_t bitCount(const BitInput& in)
+{
+    return in.count & 63;
+}
 
 static inline void refill(BitInput& in)
 {
-    in.bits |= load64(in.next) >> in.count;
-    in.next += (in.count ^ 63) >> 3;  // the whole bytes that fit
+    in.bits |= load64(in.next) >> bitCount(in);
+    in.next += (bitCount(in) ^ 63) >> 3;  // the whole bytes that fit
     in.count |= 56;
 }
 
@@ -296,6 +316,13 @@ static inline void consume(BitInput& in, uint32_t n)
 {
     in.bits <<= n;
     in.count -= n;
+}
+
+// Consumes the code of a lookup entry, whose length is its low 6 bits.
+static inline void consumeCode(BitInput& in, uint32_t entry)
+{
+    in.bits <<= entryLength(entry);
+    in.count -= entry;
 }
 
 static inline uint32_t extraBits(BitInput& in, uint32_t width)
@@ -310,13 +337,13 @@ static inline uint32_t decode(BitInput& in, const HuffmanTable& table)
     uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
     if (entry == 0)
         entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
-    consume(in, entryLength(entry));
+    consumeCode(in, entry);
     return entrySymbol(entry);
 }
 
 static inline uint32_t bitPosition(const BitInput& in)
 {
-    return uint32_t(in.next - inputBuffer) * 8 - in.count;
+    return uint32_t(in.next - inputBuffer) * 8 - bitCount(in);
 }
 
 // The length and distance of a match symbol (256..268, 270..297), its extra bits read; the match goes
@@ -379,7 +406,7 @@ struct RunResult {
         refill(in);
         if (entry == 0)
             entry = decodeLongSymbol(mainTable, uint32_t(in.bits >> 48));
-        consume(in, entryLength(entry));
+        consumeCode(in, entry);
         uint32_t s = entrySymbol(entry);
         if (s < 256) {
             window[at++] = uint8_t(s);
@@ -427,7 +454,7 @@ template <uint32_t channels, uint32_t i>
         refill(in);
     if (entry == 0)
         entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
-    consume(in, entryLength(entry));
+    consumeCode(in, entry);
     s = entrySymbol(entry);
     if (s != audioNewTablesSymbol)
         return true;
