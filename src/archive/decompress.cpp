@@ -231,15 +231,17 @@ static inline void copy8(uint8_t* to, const uint8_t* from)
 
 // Copies length bytes from distance back, byte by byte as the format defines it, so that a distance shorter
 // than the length repeats the bytes just written. Where neither range wraps, whole words are moved whose
-// source bytes are final already; nothing is written past the match, since the window's next bytes may
-// still be read from at the distance of its whole size.
+// source bytes are final already: the source lies behind, or, once the window has wrapped, ahead past the
+// match. Nothing is written past the match but what is there, since the window's next bytes may still be
+// read from at the distance of its whole size.
 [[gnu::always_inline]] static inline void copyMatch(uint8_t* window, uint32_t& position, uint32_t length, uint32_t distance)
 {
     uint32_t source = (position - distance) & windowMask;
-    if (source < position && position + length <= windowSize) {
+    if ((source < position || source >= position + length) && position + length <= windowSize &&
+        source + length <= windowSize) {
         uint8_t* to = window + position;
         const uint8_t* from = window + source;
-        if (length < 8 && distance >= 8 && position + 8 <= windowSize &&
+        if (length < 8 && distance >= 8 && position + 8 <= windowSize && source + 8 <= windowSize &&
             std::endian::native == std::endian::little) {
             // One word: its bytes past the match keep what the window holds there.
             uint64_t copied, kept;

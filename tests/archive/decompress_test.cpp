@@ -260,6 +260,36 @@ TEST(Decompress, EntryLargerThanTheWindowComesOutWholeAndInOrder)
     EXPECT_TRUE(got.bytes == expected);
 }
 
+// Once the window has wrapped, a distance near its whole size reads from ahead of the position what the
+// window held a window ago: short and long matches, from just past their own end, from far ahead, and
+// from so near that source and target overlap, each against the byte-by-byte definition.
+TEST(Decompress, MatchesReadingAheadAfterTheWindowWrapsCopyWhatWasThere)
+{
+    std::mt19937 random(11);
+    Bits b;
+    describePlain(b);
+    Bytes expected;
+    for (uint32_t i = 0; i < windowSize + 5000; ++i) {
+        expected.push_back(uint8_t(random()));
+        literal(b, expected.back());
+    }
+    struct Match {
+        uint32_t codedLength, distance;
+    };
+    // Distances from longDistance2 on add 2 to the coded length.
+    const Match matches[] = {{3, windowSize - 5},   {3, windowSize - 4}, {4, windowSize - 9},     {5, windowSize - 7},
+                             {5, windowSize - 4000}, {6, windowSize - 8}, {100, windowSize - 200}, {100, windowSize - 50},
+                             {3, windowSize},       {10, windowSize - 3}, {200, windowSize - 300000}};
+    for (const Match& m : matches) {
+        longMatch(b, m.codedLength, m.distance);
+        for (uint32_t i = 0; i < m.codedLength + 2; ++i)
+            expected.push_back(expected[expected.size() - m.distance]);
+    }
+    Extraction got = extractOne(b, uint32_t(expected.size()));
+    ASSERT_EQ(got.bytes.size(), expected.size());
+    EXPECT_TRUE(got.bytes == expected);
+}
+
 // Every entry that does not continue a stream starts on a cleared window, whatever the one before wrote.
 TEST(Decompress, EntryStartsOnAClearedWindow)
 {
