@@ -38,10 +38,10 @@ struct AudioState {
     int32_t channelDelta;  // the last delta of any channel
 };
 
-// Moves the channel's deltas on and returns its prediction of the next byte, leaving the byte count to
-// the caller.
-[[gnu::always_inline]] inline uint8_t uncountedAudioPrediction(AudioChannelState& v, int32_t channelDelta)
+// Moves the channel's deltas on and returns its prediction of the next byte.
+[[gnu::always_inline]] inline uint8_t audioPrediction(AudioChannelState& v, int32_t channelDelta)
 {
+    v.byteCount += 1;
     v.deltas[3] = v.deltas[2];
     v.deltas[2] = v.deltas[1];
     v.deltas[1] = v.lastDelta - v.deltas[0];
@@ -51,13 +51,6 @@ struct AudioState {
                  uint32_t(v.weights[1] * v.deltas[1]) + uint32_t(v.weights[2] * v.deltas[2]) +
                  uint32_t(v.weights[3] * v.deltas[3]) + uint32_t(v.weights[4] * channelDelta);
     return uint8_t(int32_t(p) >> 3);
-}
-
-// Moves the channel's deltas on and returns its prediction of the next byte.
-[[gnu::always_inline]] inline uint8_t audioPrediction(AudioChannelState& v, int32_t channelDelta)
-{
-    v.byteCount += 1;
-    return uncountedAudioPrediction(v, channelDelta);
 }
 
 // The index of the smallest of the eleven error sums of the period just ended, the lowest index on a tie:
@@ -89,35 +82,17 @@ extern bool audioWideSums;
     weight += best % 2 == 0 ? int32_t(weight < 16) : -int32_t(weight >= -16);
 }
 
-// The rest of the step of the byte at place j of the period, once its output is known, but for the
-// weight change at the period's end.
-[[gnu::always_inline]] inline void finishAudioByte(AudioChannelState& v, AudioTerms& t, int32_t& channelDelta,
-                                                   uint8_t s, uint8_t output, uint32_t j)
-{
-    keepAudioTerms(t, v, channelDelta, s, j);
-    v.lastDelta = int8_t(uint8_t(output - v.lastByte));
-    channelDelta = v.lastDelta;
-    v.lastByte = output;
-}
-
 // The rest of a byte's step once its output is known; every 32 bytes, the weight whose change would have
 // erred least changes.
 [[gnu::always_inline]] inline void finishAudioByte(AudioChannelState& v, AudioTerms& t, int32_t& channelDelta,
                                                    uint8_t s, uint8_t output)
 {
-    finishAudioByte(v, t, channelDelta, s, output, (v.byteCount - 1) % audioAdaptPeriod);
+    keepAudioTerms(t, v, channelDelta, s, (v.byteCount - 1) % audioAdaptPeriod);
+    v.lastDelta = int8_t(uint8_t(output - v.lastByte));
+    channelDelta = v.lastDelta;
+    v.lastByte = output;
     if (v.byteCount % audioAdaptPeriod == 0)
         changeAudioWeight(v.weights, bestAudioSum(t));
-}
-
-// The byte that the channel's next delta s turns into, at place j of the period; the byte count and the
-// weight change at the period's end are left to the caller.
-[[gnu::always_inline]] inline uint8_t predictAudioByteAt(AudioChannelState& v, AudioTerms& t, int32_t& channelDelta,
-                                                         uint8_t s, uint32_t j)
-{
-    uint8_t output = uint8_t(uncountedAudioPrediction(v, channelDelta) - s);
-    finishAudioByte(v, t, channelDelta, s, output, j);
-    return output;
 }
 
 // Keeps the compiler from reordering a sum across it.
