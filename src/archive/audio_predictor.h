@@ -62,14 +62,14 @@ int bestAudioSum(AudioTerms& t);
 // turn it off to check the 16-byte sums too.
 extern bool audioWideSums;
 
-// Keeps the terms of the byte at place j of the period, with the deltas as audioPrediction left them and
-// channelDelta as it was before the byte.
-[[gnu::always_inline]] inline void keepAudioTerms(AudioTerms& t, const AudioChannelState& v, int32_t channelDelta,
-                                                  uint8_t s, uint32_t j)
+// Keeps the terms of the byte at place j of the period: its delta s, the deltas[0] and deltas[1] it was
+// predicted with and channelDelta as it was before the byte.
+[[gnu::always_inline]] inline void keepAudioTerms(AudioTerms& t, size_t j, uint8_t s, int32_t delta0, int32_t delta1,
+                                                  int32_t channelDelta)
 {
     t.symbols[j] = int8_t(s);
-    t.lastDeltas[j] = int16_t(v.deltas[0]);
-    t.steps[2 + j] = int16_t(v.deltas[1]);
+    t.lastDeltas[j] = int16_t(delta0);
+    t.steps[2 + j] = int16_t(delta1);
     t.channelDeltas[j] = int16_t(channelDelta);
 }
 
@@ -87,7 +87,7 @@ extern bool audioWideSums;
 [[gnu::always_inline]] inline void finishAudioByte(AudioChannelState& v, AudioTerms& t, int32_t& channelDelta,
                                                    uint8_t s, uint8_t output)
 {
-    keepAudioTerms(t, v, channelDelta, s, (v.byteCount - 1) % audioAdaptPeriod);
+    keepAudioTerms(t, (v.byteCount - 1) % audioAdaptPeriod, s, v.deltas[0], v.deltas[1], channelDelta);
     v.lastDelta = int8_t(uint8_t(output - v.lastByte));
     channelDelta = v.lastDelta;
     v.lastByte = output;
@@ -143,10 +143,7 @@ inline void endAudioRun(const AudioRunChannel& c, AudioChannelState& v, const Au
                    uint32_t(weights[2] * d2) + uint32_t(weights[3] * d3);
     uint32_t p = audioAssocBarrier(own) + uint32_t(weights[4] * channelDelta);
     uint8_t output = uint8_t(uint8_t(int32_t(p) >> 3) - s);
-    t.symbols[j] = int8_t(s);
-    t.lastDeltas[j] = int16_t(c.lastDelta);
-    t.steps[2 + j] = int16_t(d1);
-    t.channelDeltas[j] = int16_t(channelDelta);
+    keepAudioTerms(t, j, s, c.lastDelta, d1, channelDelta);
     c.deltaBefore = c.lastDelta;
     c.lastDelta = int8_t(uint8_t(output - c.lastByte));
     channelDelta = c.lastDelta;

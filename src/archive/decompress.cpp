@@ -343,6 +343,19 @@ static inline uint32_t decode(BitInput& in, const HuffmanTable& table)
     return entrySymbol(entry);
 }
 
+// decode with a refill between the lookup and the code's consumption, so that the lookup, the step the next
+// one waits for, need not wait for the refill. It finds its bits as long as at most 53 went since the last
+// refill, which leaves 64 bits of input in the register; a longer code is looked up after it.
+static inline uint32_t decodeAroundRefill(BitInput& in, const HuffmanTable& table)
+{
+    uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
+    refill(in);
+    if (entry == 0)
+        entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
+    consumeCode(in, entry);
+    return entrySymbol(entry);
+}
+
 static inline uint32_t bitPosition(const BitInput& in)
 {
     return uint32_t(in.next - inputBuffer) * 8 - bitCount(in);
@@ -402,14 +415,8 @@ struct RunResult {
     if (in.next < inputEnd)
         refill(in);
     while (in.next < inputEnd && at <= outputEnd) {
-        // Looked up before the refill, which the lookup need not wait for: since the last refill at most
-        // three literals or one match (51 bits) went, and a refill leaves 64 bits of input in the register.
-        uint32_t entry = mainTable.lookup[in.bits >> (64 - lookupBits)];
-        refill(in);
-        if (entry == 0)
-            entry = decodeLongSymbol(mainTable, uint32_t(in.bits >> 48));
-        consumeCode(in, entry);
-        uint32_t s = entrySymbol(entry);
+        // Since the last refill at most three literals or one match (51 bits) went.
+        uint32_t s = decodeAroundRefill(in, mainTable);
         if (s < 256) {
             window[at++] = uint8_t(s);
             s = decode(in, mainTable);
@@ -444,20 +451,16 @@ struct RunResult {
 #define AUDIO_RUN_OPTIMIZE
 #endif
 
-// The symbol of the i-th byte of a pass, with a refill before every third; false at the table-change
-// symbol, whose byte goes to stop. The lookup does not wait for the refill: a refill leaves 64 bits of
-// input in the register and at most three symbols went since, so the next lookupBits bits are there.
+// The symbol of the i-th byte of a pass, with a refill around every third (at most three symbols, 45 bits,
+// go between refills); false at the table-change symbol, whose byte goes to stop.
 template <uint32_t channels, uint32_t i>
 [[gnu::always_inline]] static inline bool decodeAudioSymbol(BitInput& in, uint32_t& s, uint32_t& stop)
 {
     const HuffmanTable& table = audioTables[i % channels];
-    uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
     if constexpr (i % 3 == 0)
-        refill(in);
-    if (entry == 0)
-        entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
-    consumeCode(in, entry);
-    s = entrySymbol(entry);
+        s = decodeAroundRefill(in, table);
+    else
+        s = decode(in, table);
     if (s != audioNewTablesSymbol)
         return true;
     stop = i;
