@@ -67,13 +67,44 @@ int runMesh(int argc, char** argv)
         if (!std::strcmp(argv[i], "--scale") && i + 1 < argc && parseNumber(argv[i + 1], value) && value > 0) {
             options.scale = float(value);
             ++i;
+        } else if (!std::strcmp(argv[i], "--fit") && i + 1 < argc && parseNumber(argv[i + 1], value) && value > 0) {
+            options.fit = float(value);
+            ++i;
+        } else if (!std::strcmp(argv[i], "--max-faces") && i + 1 < argc && parseNumber(argv[i + 1], value) &&
+                   value >= 1 && value <= normalCapacity && value == double(int(value))) {
+            options.maxFaces = int(value);
+            ++i;
         } else if (!std::strcmp(argv[i], "--center")) {
             options.centre = true;
         } else {
             return fail(std::string("mesh: unknown or incomplete option '") + argv[i] + "'");
         }
     }
+    if (options.fit > 0 && options.scale != 1)
+        return fail("mesh: --fit and --scale both set the size; give one");
     return importMesh(argv[2], argv[3], options) ? 0 : 1;
+}
+
+int runTrack(int argc, char** argv)
+{
+    if (argc < 4)
+        return fail("track needs an input and an output file (see --help)");
+    TrackImportOptions options;
+    for (int i = 4; i < argc; ++i) {
+        double value = 0;
+        if (!std::strcmp(argv[i], "--part") && i + 1 < argc && (!std::strcmp(argv[i + 1], "1") || !std::strcmp(argv[i + 1], "2"))) {
+            options.part = argv[++i][0] - '0';
+        } else if (!std::strcmp(argv[i], "--start") && i + 1 < argc && parseNumber(argv[i + 1], value) && value >= 0 &&
+                   value < 1e6) {
+            options.start = value;
+            ++i;
+        } else {
+            return fail(std::string("track: unknown or incomplete option '") + argv[i] + "'");
+        }
+    }
+    if (options.part == 0)
+        return fail("track: say which part the track is for with --part 1 or --part 2");
+    return importTrack(argv[2], argv[3], options) ? 0 : 1;
 }
 
 int runPicture(int argc, char** argv)
@@ -113,5 +144,7 @@ int main(int argc, char** argv)
         return runMesh(argc, argv);
     if (command == "picture")
         return runPicture(argc, argv);
+    if (command == "track")
+        return runTrack(argc, argv);
     return fail("unknown command '" + command + "' (see --help)");
 }
