@@ -229,11 +229,11 @@ bool isMp3(const uint8_t* bytes, size_t size)
     return size >= 2 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
 }
 
-bool resample(std::vector<float>& stereo, int fromRate, std::string& error)
+bool resample(std::vector<float>& stereo, int fromRate, int toRate, std::string& error)
 {
-    if (fromRate == trackRate || stereo.empty())
+    if (fromRate == toRate || stereo.empty())
         return true;
-    double ratio = double(trackRate) / fromRate;
+    double ratio = double(toRate) / fromRate;
     std::vector<float> out(size_t(double(stereo.size() / 2) * ratio + 64) * 2);
     SRC_DATA data{};
     data.data_in = stereo.data();
@@ -243,7 +243,7 @@ bool resample(std::vector<float>& stereo, int fromRate, std::string& error)
     data.src_ratio = ratio;
     data.end_of_input = 1;
     // The medium sinc converter: 97 dB of signal to noise and a passband to 90% of the lower Nyquist
-    // frequency (19.8 kHz at 44.1 kHz), above what the encoder keeps at these bit rates, in a tenth of the
+    // frequency (19.8 kHz at 44.1 kHz), above what the MP3 encoder keeps at its bit rates, in a tenth of the
     // time of the best one.
     int result = src_simple(&data, SRC_SINC_MEDIUM_QUALITY, 2);
     if (result != 0) {
@@ -265,8 +265,8 @@ std::string describeSource(const AudioSource& source)
            (source.channels == 1 ? " channel, " : " channels, ") + length;
 }
 
-bool decodeAudio(const uint8_t* bytes, size_t size, double startSeconds, double maxSeconds, DecodedAudio& audio,
-                 std::string& error)
+bool decodeAudio(const uint8_t* bytes, size_t size, double startSeconds, double maxSeconds, int rate,
+                 DecodedAudio& audio, std::string& error)
 {
     audio = DecodedAudio{};
     std::vector<float> stereo;
@@ -285,7 +285,7 @@ bool decodeAudio(const uint8_t* bytes, size_t size, double startSeconds, double 
         error = what + text;
         return false;
     }
-    if (!resample(stereo, audio.source.rate, error))
+    if (!resample(stereo, audio.source.rate, rate, error))
         return false;
     audio.stereo = std::move(stereo);
     return true;

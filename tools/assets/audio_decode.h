@@ -1,5 +1,5 @@
 // Audio files of the common kinds (WAV, FLAC, Ogg Vorbis, Opus, MP3, AIFF) decoded from memory and
-// resampled to 44,100 Hz stereo: libsndfile reads the containers, the project's own MP3 decoder reads MP3,
+// resampled to stereo at the rate asked for: libsndfile reads the containers, the project's own MP3 decoder reads MP3,
 // and libsamplerate converts the rate.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-constexpr int trackRate = 44100;
+constexpr int trackRate = 44100;   // the tracks' rate
 
 struct AudioSource {
     std::string format;    // "FLAC", "Ogg Vorbis", ...
@@ -19,7 +19,7 @@ struct AudioSource {
 
 struct DecodedAudio {
     AudioSource source;
-    std::vector<float> stereo;   // interleaved left and right at trackRate, from the start asked for
+    std::vector<float> stereo;   // interleaved left and right at the rate asked for, from the start asked for
 };
 
 // "FLAC, 48000 Hz, 2 channels, 252.50 s"
@@ -27,5 +27,5 @@ std::string describeSource(const AudioSource& source);
 
 // Decodes at most maxSeconds of the file from startSeconds on. False with the reason (what the bytes are,
 // that they hold no samples, that the start lies past the end) when there is nothing to give.
-bool decodeAudio(const uint8_t* bytes, size_t size, double startSeconds, double maxSeconds, DecodedAudio& audio,
-                 std::string& error);
+bool decodeAudio(const uint8_t* bytes, size_t size, double startSeconds, double maxSeconds, int rate,
+                 DecodedAudio& audio, std::string& error);

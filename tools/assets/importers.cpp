@@ -85,6 +85,26 @@ bool importPicture(const std::string& inPath, const std::string& outPath, const 
     RgbPicture picture;
     if (!decodePicture(bytes, picture, error))
         return refuse(inPath, error);
+    int fromWidth = picture.width, fromHeight = picture.height;
+    std::string cropped;
+    if (options.crop && options.width > 0) {
+        // The middle of the picture at the aspect asked for, so that scaling does not distort it.
+        double want = double(options.width) / options.height, have = double(picture.width) / picture.height;
+        int w = picture.width, h = picture.height;
+        if (have > want * 1.01)
+            w = std::max(1, int(std::lround(h * want)));
+        else if (have < want / 1.01)
+            h = std::max(1, int(std::lround(w / want)));
+        if (w != picture.width || h != picture.height) {
+            cropped = ", cropped to its middle " + std::to_string(w) + " x " + std::to_string(h);
+            RgbPicture middle{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)};
+            int left = (picture.width - w) / 2, top = (picture.height - h) / 2;
+            for (int y = 0; y < h; ++y)
+                std::copy_n(&picture.rgb[(size_t(top + y) * size_t(picture.width) + size_t(left)) * 3], size_t(w) * 3,
+                            &middle.rgb[size_t(y) * size_t(w) * 3]);
+            picture = std::move(middle);
+        }
+    }
     if (options.width > 0 && (options.width != picture.width || options.height != picture.height)) {
         Canvas canvas = makeCanvas(picture.width, picture.height);
         for (size_t i = 0; i < canvas.pixels.size(); ++i)
@@ -95,7 +115,8 @@ bool importPicture(const std::string& inPath, const std::string& outPath, const 
     std::vector<uint8_t> jpeg = encodeJpeg(picture, options.quality);
     if (!writeWholeFile(outPath, jpeg, error))
         return refuse(error);
-    std::printf("%s: %d x %d, quality %d, %zu bytes\n", outPath.c_str(), picture.width, picture.height, options.quality,
-                jpeg.size());
+    std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s\n", outPath.c_str(), picture.width,
+                picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name, fromWidth,
+                fromHeight, cropped.c_str());
     return true;
 }

@@ -15,6 +15,7 @@ struct MeshImportOptions {
 struct PictureImportOptions {
     int width = 0, height = 0;   // 0: keep the picture's own size
     int quality = 90;
+    bool crop = false;           // cut to the middle at the aspect of the size asked for before scaling
 };
 
 struct TrackImportOptions {
@@ -26,3 +27,6 @@ struct TrackImportOptions {
 bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options);
 bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options);
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options);
+// A game sound: any audio file as a 16-bit mono WAV at the effects' rate, at most maxSampleSeconds long.
+constexpr double maxSampleSeconds = 10;
+bool importSample(const std::string& inPath, const std::string& outPath);

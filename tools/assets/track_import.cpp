@@ -7,6 +7,7 @@
 #include "audio_decode.h"
 #include "clock/mp3.h"
 #include "clock/music.h"
+#include "content.h"
 #include "file_io.h"
 #include "file_kind.h"
 #include "importers.h"
@@ -75,24 +76,61 @@ std::vector<int16_t> toPcm(const std::vector<float>& stereo)
     return pcm;
 }
 
+// The file's bytes, or false with the reason printed when they cannot be read or are not audio.
+bool readAudioFile(const std::string& path, std::vector<uint8_t>& bytes)
+{
+    std::string error;
+    if (!readWholeFile(path, bytes, error))
+        return refuse("", error);
+    FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
+    if (sniffed.kind != FileKind::unknown && sniffed.kind != FileKind::audio)
+        return refuse(path, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
+                                ", not audio (WAV, FLAC, Ogg Vorbis, Opus and MP3 are read)");
+    return true;
+}
+
 }  // namespace
+
+bool importSample(const std::string& inPath, const std::string& outPath)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readAudioFile(inPath, bytes))
+        return false;
+    DecodedAudio audio;
+    if (!decodeAudio(bytes.data(), bytes.size(), 0, maxSampleSeconds, effectRate, audio, error))
+        return refuse(inPath, error);
+    std::vector<float> mono(audio.stereo.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = 0.5f * (audio.stereo[i * 2] + audio.stereo[i * 2 + 1]);
+    bool cut = audio.source.seconds > maxSampleSeconds;
+    if (cut) {
+        // The last tenth of a second fades out, so that the cut does not click.
+        size_t fade = std::min(mono.size(), size_t(effectRate / 10));
+        for (size_t i = 0; i < fade; ++i)
+            mono[mono.size() - fade + i] *= 1 - float(i + 1) / float(fade);
+    }
+    std::vector<uint8_t> wav = encodeWav(mono, 16);
+    if (!writeWholeFile(outPath, wav, error))
+        return refuse("", error);
+    std::printf("%s: %.2f s of 16-bit mono at %d Hz, %s bytes, from %s (%s)%s\n", outPath.c_str(),
+                double(mono.size()) / effectRate, effectRate, grouped(wav.size()).c_str(), inPath.c_str(),
+                describeSource(audio.source).c_str(), cut ? ", cut with a fade" : "");
+    return true;
+}
 
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options)
 {
     const PartTrack& part = parts[options.part == 2 ? 1 : 0];
     std::vector<uint8_t> bytes;
     std::string error;
-    if (!readWholeFile(inPath, bytes, error))
-        return refuse("", error);
-    FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
-    if (sniffed.kind != FileKind::unknown && sniffed.kind != FileKind::audio)
-        return refuse(inPath, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
-                                  ", not audio (WAV, FLAC, Ogg Vorbis, Opus and MP3 are read)");
+    if (!readAudioFile(inPath, bytes))
+        return false;
 
     // What the track plays of the file: up to the part's end, where a longer file is faded out.
     const double endSeconds = unitsToSeconds(part.endUnits);
     DecodedAudio audio;
-    if (!decodeAudio(bytes.data(), bytes.size(), options.start, endSeconds, audio, error))
+    if (!decodeAudio(bytes.data(), bytes.size(), options.start, endSeconds, trackRate, audio, error))
         return refuse(inPath, error);
     size_t totalFrames = size_t(part.seconds * trackRate), endFrame = size_t(std::floor(endSeconds * trackRate));
     std::vector<float>& stereo = audio.stereo;
