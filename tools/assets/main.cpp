@@ -19,6 +19,7 @@ const char usage[] =
     "       afterglow-assets mesh IN OUT.HJB [--center] [--scale S | --fit SIZE] [--max-faces N]\n"
     "       afterglow-assets picture IN OUT.JPG [--size WxH] [--quality Q] [--crop]\n"
     "       afterglow-assets track IN OUT.MP3 --part 1|2 [--start S]\n"
+    "       afterglow-assets sound IN OUT.WAV\n"
     "       afterglow-assets pack DIR OUT [--base DIR] [--store]\n"
     "\n"
     "generate  writes every entry of the demo and the game into DIR (the same seed, the same bytes)\n"
@@ -38,6 +39,7 @@ const char usage[] =
     "          part's buffer. Part one (MUSIC.MP3) ends at 62.04 s and changes scene at 18.01 s and\n"
     "          44.63 s, in 3,000,000 bytes; part two (MUSIC1.MP3) ends at 64.04 s, in 1,600,000 bytes\n"
     "          --start S begins S seconds into the file\n"
+    "sound     turns any of those audio files into a game sound: 16-bit mono at 22,050 Hz, at most 10 s\n"
     "pack      writes the data pack OUT of the default content with every file of DIR that is named\n"
     "          after an entry (SHIP.glb, music1.flac, PIC03.png) converted into its place: pictures to\n"
     "          the entry's size, meshes centred and scaled to the size of the one they replace, tracks\n"
@@ -188,6 +190,11 @@ int main(int argc, char** argv)
         return runPicture(argc, argv);
     if (command == "track")
         return runTrack(argc, argv);
+    if (command == "sound") {
+        if (argc != 4)
+            return fail("sound needs an input and an output file and nothing else (see --help)");
+        return importSample(argv[2], argv[3]) ? 0 : 1;
+    }
     if (command == "pack")
         return runPack(argc, argv);
     return fail("unknown command '" + command + "' (see --help)");

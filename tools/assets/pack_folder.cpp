@@ -100,10 +100,11 @@ struct Replacement {
     std::string path;   // the user's file
 };
 
-// Converts the user's file into the entry's form in the work folder, with the importer that fits the entry.
-bool convert(const ContentEntry& entry, const std::string& path, FileKind kind, const std::string& work)
+// Converts the user's file into the entry's form, a file of the entry's name in the working directory,
+// with the importer that fits the entry.
+bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
 {
-    std::string out = work + "/" + entry.name;
+    const std::string& out = entry.name;
     std::string ext = upper(entry.name.substr(entry.name.rfind('.') + 1));
     bool done = false;
     if (kind == FileKind::picture) {
@@ -243,14 +244,21 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
     std::string work = (parent.empty() ? std::string(".") : parent.string()) + "/.afterglow-pack-XXXXXX";
     if (!mkdtemp(work.data()))
         return refuse("cannot make a work folder beside " + outPath + ": " + std::strerror(errno));
-    bool converted = true;
+    // The importers name what they write, so they run inside the work folder and show the entries' names.
+    std::error_code ec;
+    fs::path home = fs::current_path(ec);
+    std::vector<std::string> shown;
+    for (Replacement& r : matched) {
+        shown.push_back(r.path);
+        r.path = fs::absolute(r.path, ec).string();
+    }
+    bool converted = !ec && chdir(work.c_str()) == 0;
     for (size_t i = 0; i < matched.size() && converted; ++i) {
         ContentEntry& entry = content[matched[i].entry];
         std::string error;
-        converted = convert(entry, matched[i].path, kinds[i], work) &&
-                    (readWholeFile(work + "/" + entry.name, entry.bytes, error) || refuse(error));
+        converted = convert(entry, matched[i].path, kinds[i]) && (readWholeFile(entry.name, entry.bytes, error) || refuse(error));
     }
-    std::error_code ec;
+    fs::current_path(home, ec);
     fs::remove_all(work, ec);
     if (!converted)
         return refuse(outPath + ": not written");
@@ -274,7 +282,7 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
     if (matched.empty())
         std::printf("%s: nothing in %s is named after an entry, so this is the default content\n", outPath.c_str(),
                     dir.c_str());
-    for (const Replacement& r : matched)
-        std::printf("%s: %s replaced by %s\n", outPath.c_str(), entries[r.entry].name.c_str(), r.path.c_str());
+    for (size_t i = 0; i < matched.size(); ++i)
+        std::printf("%s: %s replaced by %s\n", outPath.c_str(), entries[matched[i].entry].name.c_str(), shown[i].c_str());
     return true;
 }
