@@ -85,6 +85,32 @@ size_t positionsUsed(const WedgeMesh& wedges, const std::vector<unsigned int>& i
     return count;
 }
 
+// Parts of the mesh that share no vertex, counted over the faces by their positions.
+size_t partCount(const WedgeMesh& wedges, const std::vector<unsigned int>& indices, size_t vertexCount)
+{
+    std::vector<size_t> parent(vertexCount);
+    for (size_t i = 0; i < vertexCount; ++i)
+        parent[i] = i;
+    auto root = [&](size_t i) {
+        while (parent[i] != i)
+            i = parent[i] = parent[parent[i]];
+        return i;
+    };
+    std::vector<bool> used(vertexCount, false);
+    for (size_t i = 0; i + 2 < indices.size(); i += 3) {
+        size_t a = root(size_t(wedges.wedges[indices[i]].position));
+        for (size_t c = 0; c < 3; ++c) {
+            size_t p = size_t(wedges.wedges[indices[i + c]].position);
+            used[p] = true;
+            parent[root(p)] = a;
+        }
+    }
+    size_t count = 0;
+    for (size_t i = 0; i < vertexCount; ++i)
+        count += used[i] && root(i) == i ? 1 : 0;
+    return count;
+}
+
 }  // namespace
 
 bool simplifyToFit(MeshData& mesh, std::vector<bool>& textured, size_t maxVertices, size_t maxFaces,
@@ -110,6 +136,17 @@ bool simplifyToFit(MeshData& mesh, std::vector<bool>& textured, size_t maxVertic
         std::vector<unsigned int> kept(result.begin(), result.begin() + std::ptrdiff_t(count));
         size_t vertices = positionsUsed(wedges, kept, mesh.vertices.size());
         if (faces <= maxFaces && vertices <= maxVertices && faces > 0) {
+            // Small closed parts can collapse to nothing on the way; a model that only fits without some
+            // of its parts cannot fit.
+            size_t parts = partCount(wedges, wedges.indices, mesh.vertices.size());
+            size_t keptParts = partCount(wedges, kept, mesh.vertices.size());
+            if (keptParts < parts) {
+                error = "simplified to " + std::to_string(faces) + " triangles it would lose " +
+                        std::to_string(parts - keptParts) + " of its " + std::to_string(parts) +
+                        " separate parts; a mesh may have " + std::to_string(maxFaces) + " triangles and " +
+                        std::to_string(maxVertices) + " vertices";
+                return false;
+            }
             float scale = meshopt_simplifyScale(wedges.positions.data(), wedgeCount, sizeof(float) * 3);
             report.simplified = true;
             report.error = relative;

@@ -139,6 +139,9 @@ bool convertScene(const aiScene* scene, const Assimp::Importer& importer, Import
 {
     if (!scene) {
         std::string why = importer.GetErrorString();
+        // Said when removing points and lines left nothing.
+        if (why.find("No meshes remaining") != std::string::npos)
+            why = "it holds no triangles, only points or lines";
         error = why.empty() ? "no reader takes it" : why;
         return false;
     }
