@@ -7,40 +7,21 @@ import math
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import wave
 
-BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
-ASSETS = os.path.join(BUILD, "afterglow-assets")
-PACK = os.path.join(BUILD, "afterglow-pack")
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_assets_tool import ASSETS, BUILD, CONTENT, PACK, output, read, run, write  # noqa: E402
+from test_assets_tool import parse_mesh as parse_entry  # noqa: E402
+
 RENDER = os.path.join(BUILD, "afterglow-render")
-CONTENT = os.path.join(BUILD, "content")
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
 DEBIAN_MODELS = "/usr/share/assimp/models"
 
 
-def run(*args, timeout=180):
-    return subprocess.run(list(args), capture_output=True, timeout=timeout)
-
-
-def output(result):
-    return result.stdout.decode() + result.stderr.decode()
-
-
 def folder():
     return tempfile.mkdtemp(prefix="afterglow-import-tool-")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
-
-
-def write(path, data):
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def make(*command):
@@ -50,12 +31,9 @@ def make(*command):
 
 
 def parse_mesh(data):
-    (count,) = struct.unpack_from("<i", data, 0)
-    vertices = [struct.unpack_from("<3f", data, 4 + 12 * i) for i in range(count)]
-    (faces,) = struct.unpack_from("<i", data, 4 + 12 * count)
-    corners = [struct.unpack_from("<iff", data, 8 + 12 * count + 12 * i) for i in range(faces * 3)]
-    assert len(data) == 8 + 12 * count + 36 * faces
-    assert all(0 <= c[0] < count for c in corners), "a corner names no vertex"
+    """The entry's vertices and its faces, three corners each."""
+    vertices, corners = parse_entry(data)
+    assert all(0 <= c[0] < len(vertices) for c in corners), "a corner names no vertex"
     return vertices, [corners[i:i + 3] for i in range(0, len(corners), 3)]
 
 
@@ -333,7 +311,7 @@ def test_pack_makes_a_demo_of_a_folder_of_files():
     make("sox", "-n", "-r", "16000", "-c", "1", os.path.join(mine, "shoot.wav"), "synth", "0.3", "square", "800")
     write(os.path.join(mine, "notes.txt"), b"not named after anything\n")
     data = os.path.join(work, "data")
-    result = run(ASSETS, "pack", mine, data, "--base", CONTENT, "--store", timeout=300)
+    result = run(ASSETS, "pack", mine, data, "--base", CONTENT, "--store")
     text = output(result)
     assert result.returncode == 0, text
     for replaced in ("SHIP.HJB replaced by", "DDD.HJB replaced by", "FL.HJB replaced by", "MUSIC1.MP3 replaced by",
@@ -347,7 +325,7 @@ def test_pack_makes_a_demo_of_a_folder_of_files():
     frames = os.path.join(work, "frames")
     for pack, name in ((data, "mine"), (os.path.join(BUILD, "data"), "default")):
         drawn = run(RENDER, "--data", pack, "--size", "160x120", "--fps", "10", "--at", "450", "-o",
-                    os.path.join(frames, name), timeout=300)
+                    os.path.join(frames, name))
         assert drawn.returncode == 0, output(drawn)
     ours = reference_rgb(os.path.join(frames, "mine", "part1-450.png"))
     theirs = reference_rgb(os.path.join(frames, "default", "part1-450.png"))
