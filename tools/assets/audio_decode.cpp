@@ -183,6 +183,11 @@ bool decodeWithSndfile(const uint8_t* bytes, size_t size, double start, double m
         frames.insert(frames.end(), block.begin(), block.begin() + std::ptrdiff_t(n * info.channels));
     }
     frames.resize(std::min(frames.size(), wanted * size_t(info.channels)));
+    // Floating-point files can hold infinities and NaNs, which would poison the resampler and the
+    // conversion to 16 bits; they are silence here.
+    for (float& sample : frames)
+        if (!std::isfinite(sample))
+            sample = 0;
     std::vector<float> left, right;
     channelGains(file, info.channels, left, right);
     sf_close(file);
