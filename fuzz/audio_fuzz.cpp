@@ -6,6 +6,10 @@
 
 #include <cmath>
 
+// libsndfile leaks the Vorbis state of a damaged Ogg file it refuses; that leak is its own, and only it is
+// left out of the leak checks.
+extern "C" const char* __lsan_default_suppressions() { return "leak:vorbis_info_init\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const double seconds = 2;

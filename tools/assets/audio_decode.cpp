@@ -292,6 +292,11 @@ bool decodeAudio(const uint8_t* bytes, size_t size, double startSeconds, double 
     }
     if (!resample(stereo, audio.source.rate, rate, error))
         return false;
+    // A frame or two at a far higher rate can come to no frame at all.
+    if (stereo.empty()) {
+        error = what + ": it holds too few samples to make one at " + std::to_string(rate) + " Hz";
+        return false;
+    }
     audio.stereo = std::move(stereo);
     return true;
 }
