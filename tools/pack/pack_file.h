@@ -3,6 +3,7 @@
 #pragma once
 
 #include "archive/archive.h"
+#include "file_io.h"
 
 #include <cstdint>
 #include <string>
@@ -27,8 +28,3 @@ ArchiveWalk listAllEntries(std::vector<ArchiveEntry>& entries);
 
 // The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
 std::string printableName(const char* name);
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-
-// Writes to a temporary file beside path and renames it over path, so a failure leaves no partial file.
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
