@@ -8,6 +8,7 @@
 #include "generate.h"
 #include "importers.h"
 #include "pack_folder.h"
+#include "shell/version.h"
 
 // The console shell's messages, from the pack checks, carry the tool's name.
 extern const char* const toolName = "afterglow-assets";
@@ -45,7 +46,9 @@ const char usage[] =
     "          the entry's size, meshes centred and scaled to the size of the one they replace, tracks\n"
     "          to their part; then checks it as 'afterglow-pack verify --demo' does and says what it\n"
     "          replaced. --base DIR starts from the content in DIR instead of generating it, --store\n"
-    "          leaves the entries uncompressed\n";
+    "          leaves the entries uncompressed\n"
+    "\n"
+    "--version prints the version.\n";
 
 bool parseNumber(const char* text, double& value)
 {
@@ -180,6 +183,10 @@ int main(int argc, char** argv)
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(usage, argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        printVersion("afterglow-assets");
+        return 0;
     }
     std::string command = argv[1];
     if (command == "generate")
