@@ -6,6 +6,7 @@
 #include <string>
 
 #include "generate.h"
+#include "icons.h"
 #include "importers.h"
 #include "pack_folder.h"
 #include "shell/version.h"
@@ -22,6 +23,7 @@ const char usage[] =
     "       afterglow-assets track IN OUT.MP3 --part 1|2 [--start S]\n"
     "       afterglow-assets sound IN OUT.WAV\n"
     "       afterglow-assets pack DIR OUT [--base DIR] [--store]\n"
+    "       afterglow-assets icons DIR\n"
     "\n"
     "generate  writes every entry of the demo and the game into DIR (the same seed, the same bytes)\n"
     "          --preview DIR also writes each picture there as a PNG\n"
@@ -47,6 +49,8 @@ const char usage[] =
     "          to their part; then checks it as 'afterglow-pack verify --demo' does and says what it\n"
     "          replaced. --base DIR starts from the content in DIR instead of generating it, --store\n"
     "          leaves the entries uncompressed\n"
+    "icons     writes the programs' icons, made from the title lettering, in the layout of an icon theme:\n"
+    "          DIR/NxN/apps/afterglow.png and afterglow-game.png for N from 16 to 256\n"
     "\n"
     "--version prints the version.\n";
 
@@ -176,6 +180,18 @@ int runPicture(int argc, char** argv)
     return importPicture(argv[2], argv[3], options) ? 0 : 1;
 }
 
+int runIcons(int argc, char** argv)
+{
+    if (argc != 3)
+        return fail("icons needs a folder and nothing else (see --help)");
+    std::string error;
+    if (!writeIcons(argv[2], error)) {
+        std::fprintf(stderr, "afterglow-assets: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -204,5 +220,7 @@ int main(int argc, char** argv)
     }
     if (command == "pack")
         return runPack(argc, argv);
+    if (command == "icons")
+        return runIcons(argc, argv);
     return fail("unknown command '" + command + "' (see --help)");
 }
