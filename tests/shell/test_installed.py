@@ -1,0 +1,128 @@
+"""afterglow as installed: `cmake --install` into a fresh prefix, each program run from another, empty folder."""
+
+import contextlib
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
+
+BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+
+
+def build_settings():
+    """The version and the install folders of the build, as scripts/package reads them."""
+    settings = {}
+    with open(os.path.join(BUILD, "package.conf")) as f:
+        for line in f:
+            match = re.match(r"(\w+)='(.*)'$", line.strip())
+            if match:
+                settings[match.group(1)] = match.group(2)
+    return settings
+
+
+SETTINGS = build_settings()
+PROGRAM_FOLDERS = {"afterglow": "gamesdir", "afterglow-game": "gamesdir", "afterglow-pack": "toolsdir",
+                   "afterglow-assets": "toolsdir", "afterglow-render": "toolsdir"}
+MANUAL_PAGES = {"afterglow": 6, "afterglow-game": 6, "afterglow-pack": 1, "afterglow-assets": 1,
+                "afterglow-render": 1}
+
+
+@contextlib.contextmanager
+def installed():
+    """Installs the build under a fresh prefix and yields (prefix, an empty working folder)."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-prefix-") as prefix, \
+            tempfile.TemporaryDirectory(prefix="afterglow-empty-") as empty:
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True,
+                       timeout=120)
+        yield prefix, empty
+
+
+def program(prefix, name):
+    return os.path.join(prefix, SETTINGS[PROGRAM_FOLDERS[name]], name)
+
+
+def png_header(path):
+    """(width, height, colour type) from a PNG's header."""
+    with open(path, "rb") as f:
+        head = f.read(26)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", f"{path} is not a PNG"
+    width, height, _, colour = struct.unpack(">IIBB", head[16:26])
+    return width, height, colour
+
+
+def test_every_tool_prints_the_one_version():
+    expected = SETTINGS["version"]
+    assert re.fullmatch(r"\d+\.\d+\.\d+", expected), expected
+    with installed() as (prefix, empty):
+        for name in ("afterglow-pack", "afterglow-assets", "afterglow-render"):
+            done = subprocess.run([program(prefix, name), "--version"], cwd=empty, capture_output=True, text=True,
+                                  timeout=30)
+            assert (done.returncode, done.stdout) == (0, f"{name} {expected}\n"), (name, done)
+
+
+def help_options(prefix, name, empty):
+    """Every long option that the program's --help, and each of its commands' --help, names."""
+    def help_text(*args):
+        return subprocess.run([program(prefix, name), *args, "--help"], cwd=empty, capture_output=True, text=True,
+                              timeout=30).stdout
+    text = help_text()
+    if name == "afterglow-pack":
+        text += "".join(help_text(command) for command in ("build", "list", "extract", "verify"))
+    return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
+
+
+def test_manual_pages_render_cleanly_with_every_option_and_their_sections():
+    env = dict(os.environ, LC_ALL="C.UTF-8", MANROFFSEQ="", MANWIDTH="80")
+    with installed() as (prefix, empty):
+        for name, section in MANUAL_PAGES.items():
+            page = os.path.join(prefix, "share", "man", f"man{section}", f"{name}.{section}.gz")
+            # The check lintian makes: groff's warnings about the page, with the output thrown away.
+            checked = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page], env=env,
+                                     capture_output=True, text=True, timeout=60)
+            assert checked.returncode == 0 and not checked.stderr, (page, checked.stderr)
+            text = subprocess.run(["man", "-l", page], env=dict(env, MAN_KEEP_FORMATTING=""), capture_output=True,
+                                  text=True, timeout=60, check=True).stdout
+            text = re.sub(".\b", "", text)
+            for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLE"):
+                assert re.search(rf"^{heading}", text, re.M), f"{name}({section}) has no {heading} section"
+            assert f"afterglow {SETTINGS['version']}" in text, f"{name}({section}) does not give the version"
+            missing = help_options(prefix, name, empty) - set(re.findall(r"--[a-z][a-z-]*", text))
+            assert not missing, f"{name}({section}) does not describe {sorted(missing)}"
+
+
+def test_desktop_entries_metainfo_and_icons_validate_and_match_the_install():
+    with installed() as (prefix, empty):
+        applications = os.path.join(prefix, "share", "applications")
+        entries = sorted(os.listdir(applications))
+        assert entries == ["afterglow-game.desktop", "afterglow.desktop"], entries
+        for entry in entries:
+            path = os.path.join(applications, entry)
+            done = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True, timeout=30)
+            assert done.returncode == 0 and not done.stdout.strip(), done.stdout
+            with open(path) as f:
+                keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+            assert os.access(program(prefix, keys["Exec"]), os.X_OK), f"{entry}: Exec={keys['Exec']} is not installed"
+            for size in (16, 22, 24, 32, 48, 64, 128, 256):
+                icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
+                                    keys["Icon"] + ".png")
+                assert png_header(icon) == (size, size, 6), f"{icon}: not an RGBA PNG of {size}x{size}"
+
+        metainfo_dir = os.path.join(prefix, "share", "metainfo")
+        (metainfo,) = os.listdir(metainfo_dir)
+        path = os.path.join(metainfo_dir, metainfo)
+        done = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path], capture_output=True,
+                              text=True, timeout=60)
+        assert done.returncode == 0, done.stdout + done.stderr
+        with open(path) as f:
+            text = f.read()
+        assert sorted(re.findall(r'<launchable type="desktop-id">(.*?)</launchable>', text)) == entries, text
+        assert f'<release version="{SETTINGS["version"]}"' in text, text
+
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)
