@@ -3,12 +3,16 @@
 import contextlib
 import os
 import re
+import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "game"))
+import test_game  # noqa: E402
 import xvfb  # noqa: E402
 
 BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -53,6 +57,42 @@ def png_header(path):
     assert head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", f"{path} is not a PNG"
     width, height, _, colour = struct.unpack(">IIBB", head[16:26])
     return width, height, colour
+
+
+def wait_for_screen(x, proc, looks_right, what, timeout=20):
+    """Takes screenshots until looks_right(width, rgb) holds; fails if the program ends or time runs out."""
+    deadline = time.monotonic() + timeout
+    while True:
+        width, _, rgb = x.screenshot()
+        if looks_right(width, rgb):
+            return
+        assert proc.poll() is None, f"ended with exit code {proc.returncode}: {proc.stderr.read()}"
+        assert time.monotonic() < deadline, f"the screen never showed {what}"
+        time.sleep(0.2)
+
+
+def near(rgb, offset, colour, tolerance=12):
+    return all(abs(a - b) < tolerance for a, b in zip(rgb[offset:offset + 3], colour))
+
+
+def test_afterglow_game_on_the_path_runs_the_game_beside_its_library():
+    folder = test_game.game_folder()
+    try:
+        with installed() as (prefix, _):
+            game_dir = os.path.join(prefix, SETTINGS["gamedir"])
+            assert sorted(os.listdir(game_dir)) == ["afterglow-game", "afterglow-sfx.so"], os.listdir(game_dir)
+            assert not os.path.exists(os.path.join(prefix, SETTINGS["gamesdir"], "afterglow-sfx.so"))
+            with xvfb.Xvfb() as x:
+                proc = xvfb.start(program(prefix, "afterglow-game"), x, folder)
+                x.wait_for_window()
+                # The game's backdrop fills the middle of the screen; the demo never shows it.
+                wait_for_screen(x, proc, lambda width, rgb: near(rgb, (240 * width + 40) * 3, test_game.BACKDROP),
+                                "the game's backdrop")
+                x.key("Escape")
+                code, _, err = xvfb.finish(proc, timeout=10)
+                assert code == 0, f"exit code {code}\n{err}"
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def test_every_tool_prints_the_one_version():
