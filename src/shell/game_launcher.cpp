@@ -11,9 +11,8 @@
 #include <cstring>
 #include <string>
 
-int main(int argc, char** argv)
+int main(int, char** argv)
 {
-    (void)argc;
     std::string directory = executableDirectory();
     if (directory.empty()) {
         std::fprintf(stderr, "afterglow-game: cannot tell where it is installed (/proc/self/exe is unreadable)\n");
