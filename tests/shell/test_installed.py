@@ -11,7 +11,9 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "game"))
+import demo_pack  # noqa: E402
 import test_game  # noqa: E402
 import xvfb  # noqa: E402
 
@@ -95,14 +97,62 @@ def test_afterglow_game_on_the_path_runs_the_game_beside_its_library():
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def test_every_tool_prints_the_one_version():
+def test_every_program_prints_the_one_version():
     expected = SETTINGS["version"]
     assert re.fullmatch(r"\d+\.\d+\.\d+", expected), expected
     with installed() as (prefix, empty):
-        for name in ("afterglow-pack", "afterglow-assets", "afterglow-render"):
+        for name in PROGRAM_FOLDERS:
             done = subprocess.run([program(prefix, name), "--version"], cwd=empty, capture_output=True, text=True,
                                   timeout=30)
             assert (done.returncode, done.stdout) == (0, f"{name} {expected}\n"), (name, done)
+
+
+GREY = (128, 128, 128)
+
+
+def grey_in_the_middle(width, rgb):
+    return near(rgb, (240 * width + 320) * 3, GREY, tolerance=4)
+
+
+def test_afterglow_plays_the_pack_of_the_working_folder_else_of_data_else_the_installed_one():
+    # The test pack's loading picture is flat grey and stays up for a while, as its pictures are large;
+    # the default pack's is a dark sky with the title in the middle.
+    with tempfile.TemporaryDirectory(prefix="afterglow-grey-") as grey, installed() as (prefix, empty):
+        pack = demo_pack.build(grey, slow_pictures=True)
+        cases = [
+            ("from an empty folder, the installed pack", [], empty,
+             lambda width, rgb: max(rgb) > 0 and not grey_in_the_middle(width, rgb)),
+            ("--data PACK", ["--data", pack], empty, grey_in_the_middle),
+            ("the working folder's data before the installed pack", [], grey, grey_in_the_middle),
+        ]
+        for what, args, cwd, looks_right in cases:
+            with xvfb.Xvfb() as x:
+                proc = xvfb.start(program(prefix, "afterglow"), x, cwd, args)
+                x.wait_for_window()
+                wait_for_screen(x, proc, looks_right, f"the pack it should play {what}")
+                x.key("Escape")
+                code, _, err = xvfb.finish(proc, timeout=30)
+                assert code == 0, f"{what}: exit code {code}\n{err}"
+
+
+def test_a_missing_pack_is_named_with_every_place_tried():
+    with installed() as (prefix, empty):
+        installed_pack = os.path.join(os.path.realpath(prefix), SETTINGS["datadir"], "data")
+        os.remove(installed_pack)
+        missing = os.path.join(empty, "no-such-pack")
+        cases = [
+            ([], ["there is no 'data' in the working directory (%s)" % os.path.realpath(empty), installed_pack,
+                  "--data PACK"]),
+            (["--data", missing], ["cannot open the data pack '%s': No such file or directory" % missing]),
+        ]
+        for args, expected in cases:
+            with xvfb.Xvfb() as x:
+                proc = xvfb.start(program(prefix, "afterglow"), x, empty, args)
+                x.close_message_box(proc, "afterglow")
+                code, _, err = xvfb.finish(proc, timeout=10)
+            assert code == 1, f"{args}: exit code {code}\n{err}"
+            for text in expected:
+                assert text in err, f"{args}: {text!r} is not in the message\n{err}"
 
 
 def help_options(prefix, name, empty):
