@@ -5,6 +5,7 @@ import os
 import re
 import subprocess
 import sys
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xvfb  # noqa: E402
@@ -43,6 +44,58 @@ def test_package_is_made_and_passes_lintian():
     tags = re.findall(r"^([EW]): afterglow: (\S+)", checked.stdout, re.M)
     unexpected = [f"{kind}: {tag}" for kind, tag in tags if kind == "E" or tag not in ACCEPTED_WARNINGS]
     assert checked.returncode == 0 and not unexpected, checked.stdout + checked.stderr
+
+
+def skip(reason):
+    print(f"skipped: {reason}")
+    sys.exit(77)
+
+
+def dpkg(*args):
+    """Runs dpkg, waiting while another package tool holds its lock."""
+    deadline = time.monotonic() + 300
+    while True:
+        done = subprocess.run(["dpkg", *args], capture_output=True, text=True, timeout=300)
+        if done.returncode == 0 or "lock" not in done.stderr or time.monotonic() > deadline:
+            return done
+        time.sleep(2)
+
+
+def package_installed():
+    status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "afterglow"], capture_output=True, text=True)
+    return status.returncode == 0 and status.stdout.split()[-1] != "not-installed"
+
+
+def test_package_installs_plays_from_root_and_leaves_nothing_when_removed():
+    if os.geteuid() != 0:
+        skip("installing the package with dpkg needs root, as in CI")
+    if package_installed():
+        skip("a package afterglow is installed on this machine already, and the test would replace it")
+    assert not os.path.exists("/data"), "/data exists, so afterglow started from / would play it"
+    deb = package_path()
+    listing = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True, check=True).stdout
+    paths = [os.path.normpath(line.split(None, 5)[5].split(" -> ")[0].lstrip(".")) for line in listing.splitlines()]
+    existed = {path for path in paths if os.path.lexists(path)}
+    try:
+        done = dpkg("--install", deb)
+        assert done.returncode == 0, done.stdout + done.stderr
+        with xvfb.Xvfb() as x:
+            proc = xvfb.start("/usr/games/afterglow", x, "/")
+            x.wait_for_window()
+            deadline = time.monotonic() + 20
+            while max(x.screenshot()[2]) == 0:
+                assert proc.poll() is None, f"ended with exit code {proc.returncode}: {proc.stderr.read()}"
+                assert time.monotonic() < deadline, "the screen stayed black"
+                time.sleep(0.2)
+            x.key("Escape")
+            code, _, err = xvfb.finish(proc, timeout=30)
+            assert code == 0, f"exit code {code}\n{err}"
+    finally:
+        removed = dpkg("--remove", "afterglow")
+    assert removed.returncode == 0, removed.stdout + removed.stderr
+    assert not package_installed(), "dpkg still lists the package"
+    left = sorted(path for path in paths if path not in existed and os.path.lexists(path))
+    assert not left, f"left behind: {left}"
 
 
 if __name__ == "__main__":
