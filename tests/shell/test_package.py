@@ -1,6 +1,8 @@
 """The Debian package: scripts/package makes it from the build, lintian checks it, and where the test runs as
 root it is installed with dpkg, played from /, and removed again without a trace."""
 
+import contextlib
+import fcntl
 import os
 import re
 import subprocess
@@ -61,6 +63,24 @@ def dpkg(*args):
         time.sleep(2)
 
 
+@contextlib.contextmanager
+def machine_lock():
+    """Held while the package is on the machine, so that suites of other checkouts there wait their turn."""
+    folder = "/run/lock" if os.path.isdir("/run/lock") else "/run"
+    descriptor = os.open(os.path.join(folder, "afterglow-package-test.lock"), os.O_RDWR | os.O_CREAT | os.O_NOFOLLOW,
+                         0o644)
+    with os.fdopen(descriptor, "w") as lock:
+        deadline = time.monotonic() + 300
+        while True:
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                assert time.monotonic() < deadline, "another suite held the package test's lock for 5 minutes"
+                time.sleep(1)
+        yield
+
+
 def package_installed():
     status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "afterglow"], capture_output=True, text=True)
     return status.returncode == 0 and status.stdout.split()[-1] != "not-installed"
@@ -69,10 +89,14 @@ def package_installed():
 def test_package_installs_plays_from_root_and_leaves_nothing_when_removed():
     if os.geteuid() != 0:
         skip("installing the package with dpkg needs root, as in CI")
+    with machine_lock():
+        install_play_and_remove(package_path())
+
+
+def install_play_and_remove(deb):
     if package_installed():
         skip("a package afterglow is installed on this machine already, and the test would replace it")
     assert not os.path.exists("/data"), "/data exists, so afterglow started from / would play it"
-    deb = package_path()
     listing = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True, check=True).stdout
     paths = [os.path.normpath(line.split(None, 5)[5].split(" -> ")[0].lstrip(".")) for line in listing.splitlines()]
     existed = {path for path in paths if os.path.lexists(path)}
@@ -96,7 +120,6 @@ def test_package_installs_plays_from_root_and_leaves_nothing_when_removed():
     assert not package_installed(), "dpkg still lists the package"
     left = sorted(path for path in paths if path not in existed and os.path.lexists(path))
     assert not left, f"left behind: {left}"
-
 
 if __name__ == "__main__":
     xvfb.run_tests(globals(), sys.argv)
