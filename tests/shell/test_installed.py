@@ -2,6 +2,7 @@
 
 import contextlib
 import os
+import random
 import re
 import shutil
 import struct
@@ -11,9 +12,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "game"))
-import demo_pack  # noqa: E402
+import faults  # noqa: E402
 import test_game  # noqa: E402
 import xvfb  # noqa: E402
 
@@ -107,32 +107,23 @@ def test_every_program_prints_the_one_version():
             assert (done.returncode, done.stdout) == (0, f"{name} {expected}\n"), (name, done)
 
 
-GREY = (128, 128, 128)
-
-
-def grey_in_the_middle(width, rgb):
-    return near(rgb, (240 * width + 320) * 3, GREY, tolerance=4)
-
-
 def test_afterglow_plays_the_pack_of_the_working_folder_else_of_data_else_the_installed_one():
-    # The test pack's loading picture is flat grey and stays up for a while, as its pictures are large;
-    # the default pack's is a dark sky with the title in the middle.
-    with tempfile.TemporaryDirectory(prefix="afterglow-grey-") as grey, installed() as (prefix, empty):
-        pack = demo_pack.build(grey, slow_pictures=True)
+    # The marker pack's tracks are not MP3s, so the demo names them and ends at once by itself; the
+    # installed default pack plays on until Escape.
+    noise = random.Random(16).randbytes(20000)
+    marker_entries = faults.replaced(faults.default_entries(), MUSIC_MP3=noise, MUSIC1_MP3=noise)
+    with tempfile.TemporaryDirectory(prefix="afterglow-marker-") as marker, installed() as (prefix, empty):
+        pack = faults.write_pack(marker, marker_entries)
+        afterglow = program(prefix, "afterglow")
         cases = [
-            ("from an empty folder, the installed pack", [], empty,
-             lambda width, rgb: max(rgb) > 0 and not grey_in_the_middle(width, rgb)),
-            ("--data PACK", ["--data", pack], empty, grey_in_the_middle),
-            ("the working folder's data before the installed pack", [], grey, grey_in_the_middle),
+            ("from an empty folder, the installed pack", empty, [], False),
+            ("--data PACK", empty, ["--data", pack], True),
+            ("the working folder's data before the installed pack", marker, [], True),
         ]
-        for what, args, cwd, looks_right in cases:
-            with xvfb.Xvfb() as x:
-                proc = xvfb.start(program(prefix, "afterglow"), x, cwd, args)
-                x.wait_for_window()
-                wait_for_screen(x, proc, looks_right, f"the pack it should play {what}")
-                x.key("Escape")
-                code, _, err = xvfb.finish(proc, timeout=30)
-                assert code == 0, f"{what}: exit code {code}\n{err}"
+        for what, cwd, args, marker_played in cases:
+            run = faults.run(cwd, program=afterglow, args=args, escape_after=None if marker_played else 4)
+            assert run.code == 0 and run.escaped != marker_played, f"{what}: {run}"
+            assert ("MUSIC.MP3: not an MP3 track" in run.err) == marker_played, f"{what}: {run}"
 
 
 def test_a_missing_pack_is_named_with_every_place_tried():
