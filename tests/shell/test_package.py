@@ -10,6 +10,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import faults  # noqa: E402
 import xvfb  # noqa: E402
 
 BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -103,23 +104,16 @@ def install_play_and_remove(deb):
     try:
         done = dpkg("--install", deb)
         assert done.returncode == 0, done.stdout + done.stderr
-        with xvfb.Xvfb() as x:
-            proc = xvfb.start("/usr/games/afterglow", x, "/")
-            x.wait_for_window()
-            deadline = time.monotonic() + 20
-            while max(x.screenshot()[2]) == 0:
-                assert proc.poll() is None, f"ended with exit code {proc.returncode}: {proc.stderr.read()}"
-                assert time.monotonic() < deadline, "the screen stayed black"
-                time.sleep(0.2)
-            x.key("Escape")
-            code, _, err = xvfb.finish(proc, timeout=30)
-            assert code == 0, f"exit code {code}\n{err}"
+        # The installed pack plays on, without a message, until Escape.
+        run = faults.run("/", program="/usr/games/afterglow", escape_after=4)
+        assert run.code == 0 and run.escaped and not run.boxes, run
     finally:
         removed = dpkg("--remove", "afterglow")
     assert removed.returncode == 0, removed.stdout + removed.stderr
     assert not package_installed(), "dpkg still lists the package"
     left = sorted(path for path in paths if path not in existed and os.path.lexists(path))
     assert not left, f"left behind: {left}"
+
 
 if __name__ == "__main__":
     xvfb.run_tests(globals(), sys.argv)
