@@ -4,6 +4,7 @@
 #include "shell/shell.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,8 @@ uint8_t* packImage = nullptr;
 uint32_t packSize = 0;
 uint8_t* unpackWindow = nullptr;
 int32_t archiveHandle = 0;
+
+static std::string namedPack, installedPack;
 
 [[noreturn]] static void packError(const std::string& text)
 {
@@ -55,13 +58,41 @@ static void readPackFile(const std::string& path)
     close(fd);
 }
 
-void loadPack(const char* fileName)
+void setPackLocation(const std::string& named, const std::string& installed)
 {
-    unpackWindow = arenaAlloc(unpackWindowSize, "the decompressor's window");
+    namedPack = named;
+    installedPack = installed;
+}
+
+static bool fileExists(const std::string& path)
+{
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+// The working directory's file comes first, so that a pack of the user's own there is the one played; a
+// name that is there but cannot be read is reported as such rather than passed over.
+static std::string findPackFile(const char* fileName)
+{
+    if (!namedPack.empty())
+        return namedPack;
     std::string path = fileName;
     while (!path.empty() && path.back() == '.')
         path.pop_back();
-    readPackFile(path);
+    if (installedPack.empty() || fileExists(path))
+        return path;
+    if (fileExists(installedPack))
+        return installedPack;
+    char directory[PATH_MAX];
+    std::string here = getcwd(directory, sizeof directory) ? std::string(" (") + directory + ")" : "";
+    packError("cannot find the data pack: there is no '" + path + "' in the working directory" + here +
+              " and no installed pack " + installedPack + "; --data PACK names another");
+}
+
+void loadPack(const char* fileName)
+{
+    unpackWindow = arenaAlloc(unpackWindowSize, "the decompressor's window");
+    readPackFile(findPackFile(fileName));
     descramblePack(packImage, packSize);
     attachPackImage(packImage, packSize, unpackWindow);
 }

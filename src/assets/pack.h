@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 constexpr int32_t unpackWindowSize = 1048576;
 
@@ -18,6 +19,11 @@ int32_t randomNext();           // 0..32767: the C standard's sample rand
 // Reads the pack (a trailing dot of the name is dropped, as Windows does) into the arena and descrambles
 // it. A pack that cannot be read, is shorter than 4 bytes or does not fit stops the program with a message.
 void loadPack(const char* fileName);
+
+// Where loadPack finds the pack, set by the program's entry before the start-up: named (a pack given on
+// the command line), when not empty, is read in place of the file loadPack is given; otherwise installed,
+// when not empty, is read where the working directory has no file of that name.
+void setPackLocation(const std::string& named, const std::string& installed);
 
 // Seeds the generator from bytes 0..3 and XORs the keystream over the bytes from offset 7 on. Scrambling
 // and descrambling are the same operation.

@@ -213,7 +213,7 @@ bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::
     return false;
 }
 
-bool writePng(const std::string& path, const RgbPicture& picture, std::string& error)
+bool writePng(const std::string& path, const RgbPicture& picture, std::string& error, const std::vector<uint8_t>& alpha)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -221,7 +221,15 @@ bool writePng(const std::string& path, const RgbPicture& picture, std::string& e
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr)) {
+    std::vector<uint8_t> rgba;
+    if (!alpha.empty()) {
+        image.format = PNG_FORMAT_RGBA;
+        rgba.reserve(alpha.size() * 4);
+        for (size_t i = 0; i < alpha.size(); ++i)
+            rgba.insert(rgba.end(), {picture.rgb[i * 3], picture.rgb[i * 3 + 1], picture.rgb[i * 3 + 2], alpha[i]});
+    }
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.empty() ? picture.rgb.data() : rgba.data(), 0,
+                                 nullptr)) {
         error = std::string("cannot write ") + path + ": " + image.message;
         return false;
     }

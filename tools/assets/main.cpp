@@ -6,8 +6,10 @@
 #include <string>
 
 #include "generate.h"
+#include "icons.h"
 #include "importers.h"
 #include "pack_folder.h"
+#include "shell/version.h"
 
 // The console shell's messages, from the pack checks, carry the tool's name.
 extern const char* const toolName = "afterglow-assets";
@@ -21,6 +23,7 @@ const char usage[] =
     "       afterglow-assets track IN OUT.MP3 --part 1|2 [--start S]\n"
     "       afterglow-assets sound IN OUT.WAV\n"
     "       afterglow-assets pack DIR OUT [--base DIR] [--store]\n"
+    "       afterglow-assets icons DIR\n"
     "\n"
     "generate  writes every entry of the demo and the game into DIR (the same seed, the same bytes)\n"
     "          --preview DIR also writes each picture there as a PNG\n"
@@ -45,7 +48,11 @@ const char usage[] =
     "          the entry's size, meshes centred and scaled to the size of the one they replace, tracks\n"
     "          to their part; then checks it as 'afterglow-pack verify --demo' does and says what it\n"
     "          replaced. --base DIR starts from the content in DIR instead of generating it, --store\n"
-    "          leaves the entries uncompressed\n";
+    "          leaves the entries uncompressed\n"
+    "icons     writes the programs' icons, made from the title lettering, in the layout of an icon theme:\n"
+    "          DIR/NxN/apps/afterglow.png and afterglow-game.png for N from 16 to 256\n"
+    "\n"
+    "--version prints the version.\n";
 
 bool parseNumber(const char* text, double& value)
 {
@@ -173,6 +180,18 @@ int runPicture(int argc, char** argv)
     return importPicture(argv[2], argv[3], options) ? 0 : 1;
 }
 
+int runIcons(int argc, char** argv)
+{
+    if (argc != 3)
+        return fail("icons needs a folder and nothing else (see --help)");
+    std::string error;
+    if (!writeIcons(argv[2], error)) {
+        std::fprintf(stderr, "afterglow-assets: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -180,6 +199,10 @@ int main(int argc, char** argv)
     if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
         std::fputs(usage, argc < 2 ? stderr : stdout);
         return argc < 2 ? 2 : 0;
+    }
+    if (!std::strcmp(argv[1], "--version")) {
+        printVersion("afterglow-assets");
+        return 0;
     }
     std::string command = argv[1];
     if (command == "generate")
@@ -197,5 +220,7 @@ int main(int argc, char** argv)
     }
     if (command == "pack")
         return runPack(argc, argv);
+    if (command == "icons")
+        return runIcons(argc, argv);
     return fail("unknown command '" + command + "' (see --help)");
 }
