@@ -1,18 +1,23 @@
-// afterglow: a self-running audiovisual demo. It takes no arguments: it plays the data pack `data` of the
-// working directory full screen, and quits by itself at the end or on Escape.
+// afterglow: a self-running audiovisual demo. It plays the data pack `data` of the working directory full
+// screen, and quits by itself at the end or on Escape; its options choose how it uses the display.
 #include "shell/platform.h"
 
 #include <cstdio>
-#include <cstring>
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: afterglow\n\n"
-                    "Plays the demo full screen at 640x480 from the data pack 'data' in the working\n"
-                    "directory, with its music, and quits by itself when it ends. Escape quits earlier.\n"
-                    "With the sound library afterglow-sfx.so beside the program, runs the game instead.\n");
+    DisplayOptions options;
+    std::string message;
+    switch (parseDisplayOptions(argc, argv, options, message)) {
+    case OptionsResult::help:
+        std::fputs(afterglowUsage, stdout);
         return 0;
+    case OptionsResult::error:
+        std::fprintf(stderr, "afterglow: %s\n(afterglow --help lists the options)\n", message.c_str());
+        return 2;
+    case OptionsResult::run:
+        break;
     }
-    runShell();
+    startShell();
+    runShell(options);
 }

@@ -67,14 +67,15 @@ class Xvfb:
         raise AssertionError(f"no window of class {wm_class} mapped within {timeout} s")
 
     def windows_named(self, title):
-        """Ids of the top-level windows with exactly that title. Read with xwininfo, since SDL's message boxes
-        carry UTF-8 titles that xdotool's name search does not match."""
+        """Ids of the top-level windows with exactly that title, other than the program's own window (which
+        is titled "afterglow" too, and carries the class the message boxes lack). Read with xwininfo, since
+        SDL's message boxes carry UTF-8 titles that xdotool's name search does not match."""
         out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env(), capture_output=True, text=True,
                              timeout=10).stdout
         found = []
         for line in out.splitlines():
-            match = re.match(r'\s+(0x[0-9a-f]+) "(.*)":', line)
-            if match and match.group(2) == title:
+            match = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \((.*?)\)', line)
+            if match and match.group(2) == title and "afterglow" not in match.group(3):
                 found.append(match.group(1))
         return found
 
