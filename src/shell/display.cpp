@@ -112,6 +112,7 @@ static void enterFullscreen()
 void openDisplay(const DisplayOptions& options)
 {
     chosen = options;
+    displayModeSwitched = false;
     // A mode can only be set for a window that exists, so the mode switch follows the window; where no
     // such mode exists the window is made as in the default, full screen from the start.
     bool switching = options.kind == DisplayKind::modeSwitch && hasDisplayMode640x480();

@@ -71,7 +71,7 @@ static void handleEvent(ShellEvent event)
     }
 }
 
-static void runMessageLoop()
+void runMessageLoop()
 {
     FramePace pace;
     for (;;) {
