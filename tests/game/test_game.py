@@ -173,3 +173,7 @@ def test_a_click_below_the_first_monster_kills_it():
     assert gain > 0, f"the shot took a level away: {alone} alone, {with_shot} with it"
     heard_death = round(alone / gain / die_level(0)) - 1
     assert heard_death == death, f"death sound {heard_death} played, not {death} (levels {alone}, {with_shot})"
+
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)
