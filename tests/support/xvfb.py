@@ -106,6 +106,23 @@ class Xvfb:
             return read_png(path)
 
 
+def picture_rect(width, height):
+    """Where a full screen of that size shows the 640x480 picture: the largest 4:3 rectangle, centred, as
+    (x, y, width, height) from the top-left corner."""
+    if width * 3 >= height * 4:
+        w, h = (height * 8 + 3) // 6, height
+    else:
+        w, h = width, (width * 6 + 3) // 8
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def screen_point(width, height, x, y):
+    """The screen pixel at the centre of picture pixel (x, y), y down from the top, on a full screen of that
+    size."""
+    left, top, w, h = picture_rect(width, height)
+    return left + int((x + 0.5) * w / 640), top + int((y + 0.5) * h / 480)
+
+
 def read_png(path):
     """Decodes an 8-bit RGB or RGBA PNG into (width, height, rgb bytes)."""
     with open(path, "rb") as f:
