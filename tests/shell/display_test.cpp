@@ -58,15 +58,20 @@ protected:
     static void queueActivation() { queue({ShellEventKind::activate, 0, 0, false, 1}); }
 };
 
-DisplayOptions parsed(std::vector<std::string> args)
+OptionsResult parse(std::vector<std::string> args, DisplayOptions& options, std::string& message)
 {
     args.insert(args.begin(), "afterglow");
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
+    return parseDisplayOptions(int(argv.size()), argv.data(), options, message);
+}
+
+DisplayOptions parsed(const std::vector<std::string>& args)
+{
     DisplayOptions options;
     std::string message;
-    EXPECT_EQ(parseDisplayOptions(int(argv.size()), argv.data(), options, message), OptionsResult::run) << message;
+    EXPECT_EQ(parse(args, options, message), OptionsResult::run) << message;
     return options;
 }
 
@@ -109,23 +114,13 @@ TEST(DisplayOptions, WrongCommandLinesAreRefusedWithAReason)
         {{"--fullscreen"}, "unknown argument '--fullscreen'"},
         {{"data"}, "unknown argument 'data'"},
     };
-    for (const auto& [args, reason] : cases) {
-        std::vector<std::string> line = args;
-        line.insert(line.begin(), "afterglow");
-        std::vector<char*> argv;
-        for (std::string& arg : line)
-            argv.push_back(arg.data());
-        DisplayOptions options;
-        std::string message;
-        EXPECT_EQ(parseDisplayOptions(int(argv.size()), argv.data(), options, message), OptionsResult::error)
-            << testing::PrintToString(args);
-        EXPECT_NE(message.find(reason), std::string::npos) << testing::PrintToString(args) << ": " << message;
-    }
-    char name[] = "afterglow", help[] = "--help";
-    char* argv[] = {name, help};
     DisplayOptions options;
     std::string message;
-    EXPECT_EQ(parseDisplayOptions(2, argv, options, message), OptionsResult::help);
+    for (const auto& [args, reason] : cases) {
+        EXPECT_EQ(parse(args, options, message), OptionsResult::error) << testing::PrintToString(args);
+        EXPECT_NE(message.find(reason), std::string::npos) << testing::PrintToString(args) << ": " << message;
+    }
+    EXPECT_EQ(parse({"--window", "--help"}, options, message), OptionsResult::help);
 }
 
 TEST(DisplayOptions, DefaultWindowIsTheLargestMultipleWithinFourFifthsOfTheDesktop)
