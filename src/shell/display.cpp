@@ -154,7 +154,7 @@ void toggleFullscreen()
 void restoreDisplayMode()
 {
     if (displayModeSwitched.exchange(false))
-        leaveFullscreen();
+        restoreDesktopMode();
 }
 
 int64_t frameWait(FramePace& pace, int64_t now)

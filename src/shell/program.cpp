@@ -161,10 +161,12 @@ void runShell(const DisplayOptions& options)
     descrambleLibraryNames();
     initDemo();
     runMessageLoop();
-    int signal = pendingSignal.load();
-    endingOnSignal = signal != 0;
-    shutdownDisplay();
-    if (signal)
+    // On a signal only the display's mode matters; the rest ends with the process, at once.
+    if (int signal = pendingSignal.load()) {
+        endingOnSignal = true;
+        restoreDisplayMode();
         exitForSignal(signal);
+    }
+    shutdownDisplay();
     endProcess(0);
 }

@@ -115,9 +115,16 @@ void enterDesktopFullscreen()
 
 void leaveFullscreen()
 {
-    SDL_SetWindowFullscreen(mainWindow, 0);  // gives the desktop its own mode back where it was switched
+    restoreDesktopMode();
     SDL_SetWindowSize(mainWindow, windowedWidth, windowedHeight);
     SDL_SetWindowPosition(mainWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+// Leaving full screen gives the desktop its own mode back where it was switched. Resizing the window, as
+// leaveFullscreen does, would wait for the window manager.
+void restoreDesktopMode()
+{
+    SDL_SetWindowFullscreen(mainWindow, 0);
 }
 
 bool setSwapInterval(int32_t interval)

@@ -16,7 +16,8 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
 bool hasDisplayMode640x480();    // the display offers an exact 640x480 mode
 bool enterDisplayMode640x480();  // switches the display to it and fills it; false where that fails
 void enterDesktopFullscreen();   // the whole display, at its own mode
-void leaveFullscreen();          // back to the window; a switched display gets its own mode back
+void leaveFullscreen();          // back to the window at its size; a switched display gets its own mode back
+void restoreDesktopMode();       // on the way out: only the display's own mode back, nothing waited for
 bool setSwapInterval(int32_t interval);  // false where the driver refuses it
 void desktopSize(int32_t& width, int32_t& height);
 WindowGeometry windowGeometry();

@@ -313,21 +313,21 @@ TEST_F(WaysOut, EscapeAndTheDemosEnd)
     queueActivation();
     queue({ShellEventKind::keyDown, 0, 0, true});
     EXPECT_EXIT(runShell(options), testing::ExitedWithCode(0),
-                "enterDisplayMode640x480\n.*leaveFullscreen\nwindow: closeWindowSystem\n$");
+                "enterDisplayMode640x480\n.*restoreDesktopMode\nwindow: closeWindowSystem\n$");
     queueActivation();
     onFrame = [](int frame) {
         if (frame == 3)
             postQuit();
     };
     EXPECT_EXIT(runShell(options), testing::ExitedWithCode(0),
-                "enterDisplayMode640x480\n.*leaveFullscreen\nwindow: closeWindowSystem\n$");
+                "enterDisplayMode640x480\n.*restoreDesktopMode\nwindow: closeWindowSystem\n$");
 }
 
 TEST_F(WaysOut, AFatalError)
 {
     onInitDemo = [] { fatalError("cannot open the data pack 'data'"); };
     EXPECT_EXIT(runShell(options), testing::ExitedWithCode(1),
-                "showMessageBox afterglow: cannot open the data pack 'data'\n.*leaveFullscreen\n.*closeWindowSystem");
+                "showMessageBox afterglow: cannot open the data pack 'data'\n.*restoreDesktopMode\n.*closeWindowSystem");
 }
 
 TEST_F(WaysOut, ASignalInTheLoopOrWhileAMessageBoxHoldsTheMainThread)
@@ -338,7 +338,7 @@ TEST_F(WaysOut, ASignalInTheLoopOrWhileAMessageBoxHoldsTheMainThread)
             kill(getpid(), SIGTERM);
     };
     EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(143),
-                "leaveFullscreen\n.*afterglow: ended by SIGTERM\n$");
+                "restoreDesktopMode\n.*afterglow: ended by SIGTERM\n$");
     // The box holds the main thread for 3 s and then ends with 99: only the signal thread can restore.
     testWindow.boxHolds = true;
     onInitDemo = [] {
@@ -346,7 +346,7 @@ TEST_F(WaysOut, ASignalInTheLoopOrWhileAMessageBoxHoldsTheMainThread)
         showMessage("afterglow", "cannot open the data pack 'data'");
     };
     EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(130),
-                "showMessageBox.*leaveFullscreen\n.*afterglow: ended by SIGINT\n$");
+                "showMessageBox.*restoreDesktopMode\n.*afterglow: ended by SIGINT\n$");
 }
 
 TEST_F(WaysOut, ASignalWithoutASwitchedDisplayEndsAtOnce)

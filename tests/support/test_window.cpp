@@ -73,6 +73,11 @@ void leaveFullscreen()
     record("leaveFullscreen");
 }
 
+void restoreDesktopMode()
+{
+    record("restoreDesktopMode");
+}
+
 bool setSwapInterval(int32_t interval)
 {
     record("setSwapInterval " + std::to_string(interval));
