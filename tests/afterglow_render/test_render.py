@@ -133,13 +133,10 @@ def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
                 assert time.monotonic() < deadline, "no partial video within a minute"
                 partial = [name for name in os.listdir(out) if name.startswith("demo.partial-")]
                 time.sleep(0.02)
-            sent = time.monotonic()
-            proc.send_signal(number)
-            _, err = proc.communicate(timeout=10)
-            took = time.monotonic() - sent
+            code, err, took = xvfb.end_by_signal(proc, number)
             time.sleep(0.3)  # an ffmpeg still running would write again
-            assert proc.returncode == 128 + number, f"exit code {proc.returncode}: {err.decode()}"
-            assert took < 1, f"ended {took:.2f} s after {number.name}"
+            assert code == 128 + number, f"exit code {code}: {err}"
+            assert took is not None and took < 1, f"ended {took} s after {number.name}"
             assert sorted(os.listdir(out)) == ["demo.mp4", "tmp"], os.listdir(out)
             assert not os.listdir(temporary), f"the working folder was left: {os.listdir(temporary)}"
             with open(video, "rb") as f:

@@ -226,15 +226,12 @@ def test_the_game_keeps_sixty_frames_a_second_and_ends_promptly_on_ctrl_c():
             first, started = swaps(folder), time.monotonic()
             time.sleep(2)
             rate = (swaps(folder) - first) / (time.monotonic() - started)
-            sent = time.monotonic()
-            proc.send_signal(signal.SIGINT)
-            code, _, err = xvfb.finish(proc, timeout=5)
-            took = time.monotonic() - sent
+            code, err, took = xvfb.end_by_signal(proc, signal.SIGINT)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     assert 30 < rate < 63, f"{rate:.1f} frames a second"
     assert code == 130 and "ended by SIGINT" in err, f"exit code {code}\n{err}"
-    assert took < 1, f"ended {took:.2f} s after the signal"
+    assert took is not None and took < 1, f"ended {took} s after the signal"
 
 
 if __name__ == "__main__":

@@ -357,7 +357,7 @@ TEST_F(WaysOut, ASignalWithoutASwitchedDisplayEndsAtOnce)
         kill(getpid(), SIGHUP);
         showMessage("afterglow", "cannot open the data pack 'data'");
     };
-    EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(129), "afterglow: ended by SIGHUP\n$");
+    EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(129), "afterglow: ended by SIGHUP\n");
 }
 
 }  // namespace

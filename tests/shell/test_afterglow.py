@@ -67,15 +67,19 @@ def geometry(x, window):
 
 
 def strobe_pack():
-    """The default content with a first track that does not play: part one ends at once and part two's
-    opening strobe, white over the whole picture, flashes 4.2 to 4.6 s after loading. Built once per build of
-    the default pack."""
-    entries = faults.default_entries()
-    stamp = os.stat(faults.default_pack())
-    cache = os.path.join(BUILD, "tests", f"strobe-pack-{stamp.st_size}-{stamp.st_mtime_ns}")
+    """The demo tests' pack of flat colours with a first track that does not play: part one ends at once and
+    part two's opening strobe, white over the whole picture, flashes 4.2 to 4.6 s after loading. Built once
+    per build folder."""
+    cache = os.path.join(BUILD, "tests", "strobe-pack")
     if not os.path.exists(os.path.join(cache, "data")):
         work = tempfile.mkdtemp(prefix="strobe-pack-", dir=os.path.join(BUILD, "tests"))
-        faults.write_pack(work, faults.replaced(entries, MUSIC_MP3=b"not an MP3 track" * 1000))
+        demo_pack.build(work)
+        entries = os.path.join(work, "entries")
+        with open(os.path.join(entries, "MUSIC.MP3"), "wb") as f:
+            f.write(b"not an MP3 track" * 1000)
+        names = [os.path.join(entries, name) for name in sorted(os.listdir(entries))]
+        subprocess.run([demo_pack.PACK_TOOL, "build", os.path.join(work, "data"), *names, "--store"], check=True,
+                       timeout=60, stdout=subprocess.DEVNULL)
         try:
             os.rename(work, cache)  # atomic: a test running beside this one sees all of it or none
         except OSError:
@@ -189,12 +193,9 @@ def test_signals_end_it_within_a_second_in_every_state():
                     time.sleep(0.01)
             else:
                 time.sleep(1.5)
-            sent = time.monotonic()
-            proc.send_signal(number)
-            code, _, err = xvfb.finish(proc, timeout=5)
-            took = time.monotonic() - sent
+            code, err, took = xvfb.end_by_signal(proc, number)
         assert code == 128 + number, f"{state}: exit code {code}\n{err}"
-        assert took < 1, f"{state}: ended {took:.2f} s after the signal"
+        assert took is not None and took < 1, f"{state}: ended {took} s after the signal"
         assert f"ended by {signal.Signals(number).name}" in err, f"{state}: {err}"
         if state == "loading":
             with open(swaps) as f:

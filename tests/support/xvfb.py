@@ -6,6 +6,7 @@ parallel. The screen is 640x480x24, the size the demo asks for.
 
 import os
 import re
+import select
 import struct
 import subprocess
 import tempfile
@@ -184,6 +185,28 @@ def finish(proc, timeout):
         out, err = proc.communicate()
         raise AssertionError(f"still running after {timeout} s\nstdout: {out}\nstderr: {err}")
     return proc.returncode, out, err
+
+
+def end_by_signal(proc, number, timeout=5):
+    """Sends the signal and waits for the program to end. Returns the exit code, standard error and the
+    seconds until the program said that it ends: the kernel's teardown of a process after that is not the
+    program's to hurry, and takes a good part of a second for the sanitizers' large address spaces."""
+    sent = time.monotonic()
+    proc.send_signal(number)
+    err, said = b"", None
+    fd = proc.stderr.fileno()
+    while said is None and time.monotonic() - sent < timeout:
+        if select.select([fd], [], [], 0.05)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            err += chunk
+            if b"ended by" in err:
+                said = time.monotonic() - sent
+    code, _, rest = finish(proc, timeout)
+    if isinstance(rest, bytes):
+        rest = rest.decode(errors="replace")
+    return code, err.decode(errors="replace") + (rest or ""), said
 
 
 def run_tests(namespace, argv):
