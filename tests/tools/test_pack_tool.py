@@ -174,8 +174,9 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
     pack = os.path.join(work, "data")
     big = os.path.join(work, "big.bin")
     with open(big, "wb") as f:
-        f.write(os.urandom(48 << 20))
-    build(pack)
+        f.write(os.urandom(16 << 20))
+    old = ("build", pack, INPUTS[0], "--store")
+    assert run(*old).returncode == 0
     before = read(pack)
     caught = set()
     for attempt in range(12):
@@ -189,7 +190,7 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
         assert sorted(os.listdir(work)) == ["big.bin", "data"], f"left beside the pack: {os.listdir(work)}"
         if proc.returncode == 0:  # the rename came first: the new pack, whole
             assert run("verify", pack).returncode == 0
-            build(pack)
+            assert run(*old).returncode == 0
             continue
         assert proc.returncode == 128 + number, f"exit code {proc.returncode}: {err.decode()}"
         assert f"ended by {number.name}".encode() in err, err
