@@ -6,6 +6,7 @@
 #include "assets/pack.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "render/picture.h"
 #include "render/quads.h"
 #include "shell/shell.h"
 
@@ -102,7 +103,7 @@ void drawDyingMonster()
 void interactiveFrame()
 {
     glClearColor(0, 0, 0, 0);
-    glViewport(0, 0, 640, 480);
+    setPictureViewport();  // the 640x480 picture, wherever the shell has put it
     glEnable(GL_TEXTURE_2D);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     loadFrameProjection();

@@ -33,6 +33,10 @@ ShellAction handleShellEvent(const ShellEvent& event)
     case ShellEventKind::closeRequest:
         // Closing destroys the window, and a destroyed window ends the loop.
         return ShellAction::quit;
+    case ShellEventKind::toggleFullscreen:
+        return ShellAction::toggleFullscreen;
+    case ShellEventKind::quit:
+        return ShellAction::none;  // the loop ends on it before any handling
     }
     return ShellAction::none;
 }

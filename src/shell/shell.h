@@ -7,19 +7,23 @@
 
 // Input state, written between frames by handleShellEvent and read by frame code (main thread only).
 extern int32_t appActive;      // nonzero while the application is active; frames are drawn only then
-extern int32_t mousePosition;  // x in the low 16 bits, y in the high 16 bits, pixels from the top-left
+extern int32_t mousePosition;  // x in the low 16 bits, y in the high 16 bits, picture pixels from the top-left
 extern uint8_t mousePressed;   // a left press arrived and no move, release or shot has cleared it since
 
-enum class ShellEventKind { mouseMove, leftDown, leftUp, keyDown, activate, closeRequest };
+enum class ShellEventKind {
+    mouseMove, leftDown, leftUp, keyDown, activate, closeRequest,
+    toggleFullscreen,  // Alt+Enter or F11
+    quit,              // ends the message loop
+};
 
 struct ShellEvent {
     ShellEventKind kind;
-    int32_t x = 0, y = 0;   // mouse events: pixels from the window's top-left corner
+    int32_t x = 0, y = 0;   // mouse events: picture pixels from its top-left corner, y down
     bool escape = false;    // keyDown: the key was Escape
     int32_t active = 0;     // activate: nonzero when the application becomes active
 };
 
-enum class ShellAction { none, requestClose, quit };
+enum class ShellAction { none, requestClose, quit, toggleFullscreen };
 
 // The window procedure: updates the input state and says what the loop must post next.
 ShellAction handleShellEvent(const ShellEvent& event);

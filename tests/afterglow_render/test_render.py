@@ -2,9 +2,11 @@
 
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
@@ -72,12 +74,30 @@ def test_stills_are_named_by_the_times_as_written_and_runs_are_identical():
     assert runs[0] == runs[1], "two runs of the same frames differ"
 
 
+def test_other_proportions_get_black_bars_around_the_picture():
+    """At 900 the city scene opens with a white fade over the whole picture; at 320x180 the picture is
+    240x180 from x = 40, at 240x320 it is 240x180 from y = 70, and the bars stay black."""
+    for width, height in ((320, 180), (240, 320)):
+        with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+            done = render("--data", demo_pack.cached(), "--size", f"{width}x{height}", "--at", "900", "-o", out)
+            assert done.returncode == 0, done.stderr
+            got_width, got_height, rgb = xvfb.read_png(os.path.join(out, "part1-900.png"))
+        assert (got_width, got_height) == (width, height)
+        left, top, w, h = xvfb.picture_rect(width, height)
+        for y in range(height):
+            for x in range(width):
+                inside = left <= x < left + w and top <= y < top + h
+                pixel = tuple(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3])
+                assert pixel == ((255, 255, 255) if inside else (0, 0, 0)), f"{width}x{height}: ({x}, {y}) is {pixel}"
+
+
 def test_video_holds_both_parts_with_their_sound():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         video = os.path.join(out, "demo.mp4")
         done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "160x120", "--video", video)
         assert done.returncode == 0, done.stderr
         assert "part 2: frame" in done.stderr, "no progress shown"
+        assert os.listdir(out) == ["demo.mp4"], os.listdir(out)
         probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
                                capture_output=True, text=True, timeout=60, check=True)
     info = json.loads(probe.stdout)
@@ -90,6 +110,37 @@ def test_video_holds_both_parts_with_their_sound():
     frames = int(picture["nb_frames"])
     assert 1255 <= frames <= 1265, f"{frames} frames"
     assert abs(float(sound["duration"]) - frames / 10) < 0.2, f"sound {sound['duration']} s, {frames} frames"
+
+
+def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
+    """SIGINT or SIGTERM while the video is being written: the run ends within a second with exit status 128
+    + the signal's number, the partial video and the working folder are gone, and an earlier video of that
+    name is left as it was."""
+    for number in (signal.SIGINT, signal.SIGTERM):
+        with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+            temporary = os.path.join(out, "tmp")
+            os.mkdir(temporary)
+            video = os.path.join(out, "demo.mp4")
+            with open(video, "wb") as f:
+                f.write(b"an earlier video")
+            proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "10", "--size", "160x120",
+                                     "--video", video], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                    env=dict(os.environ, TMPDIR=temporary))
+            deadline = time.monotonic() + 60
+            partial = []
+            while not any(os.path.getsize(os.path.join(out, name)) for name in partial):
+                assert proc.poll() is None, f"ended with {proc.returncode} before writing"
+                assert time.monotonic() < deadline, "no partial video within a minute"
+                partial = [name for name in os.listdir(out) if name.startswith("demo.partial-")]
+                time.sleep(0.02)
+            code, err, took = xvfb.end_by_signal(proc, number)
+            time.sleep(0.3)  # an ffmpeg still running would write again
+            assert code == 128 + number, f"exit code {code}: {err}"
+            assert took is not None and took < 1, f"ended {took} s after {number.name}"
+            assert sorted(os.listdir(out)) == ["demo.mp4", "tmp"], os.listdir(out)
+            assert not os.listdir(temporary), f"the working folder was left: {os.listdir(temporary)}"
+            with open(video, "rb") as f:
+                assert f.read() == b"an earlier video"
 
 
 if __name__ == "__main__":

@@ -5,6 +5,7 @@ mix shows which were sounding together."""
 import collections
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -115,44 +116,75 @@ def left_channel(path):
     return struct.unpack("<%dh" % (len(data) // 4 * 2), data[:len(data) // 4 * 4])[0::2]
 
 
-def click_below_first_monster(folder):
-    """Runs the game in the folder with one click into the first monster's band; returns the exit code,
-    standard error, the screen afterwards (width, rgb) and the left channel of what was heard."""
+def start_game(x, folder, *args, **env):
+    """Starts the game in the folder, counting the pictures it shows in folder/swaps.log."""
+    return xvfb.start(os.path.join(folder, "afterglow"), x, folder, args, LD_PRELOAD=SWAP_COUNTER,
+                      AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log"), ASAN_OPTIONS=PRELOAD_ASAN_OPTIONS,
+                      **env)
+
+
+def swaps(folder):
+    path = os.path.join(folder, "swaps.log")
+    if not os.path.exists(path):
+        return 0
+    with open(path) as f:
+        return len(f.read().splitlines())
+
+
+def click_at_first_monster(folder, dx=38, screen=(640, 480), screenshot=True):
+    """Runs the game in the folder with one click at dx picture pixels right of the first monster's left edge,
+    half-way down the band below it, on a full screen of that size. Returns the exit code, standard error,
+    the screen afterwards (width, rgb; None without screenshot) and the left channel of what was heard."""
     column, row, _ = first_monster(os.path.join(folder, "data"))
     # Screen pixels have y up; the pointer's y is down from the top. The band lies below the picture.
-    x_in_band = 145 + 83 * column + 38
-    y_in_band = 480 - (287 - 83 * row - 38)
+    x, y = xvfb.screen_point(*screen, 145 + 83 * column + dx, 480 - (287 - 83 * row - 38))
     sound = os.path.join(folder, "sound.raw")
-    swaps = os.path.join(folder, "swaps.log")
-    with xvfb.Xvfb() as x:
+    for leftover in (sound, os.path.join(folder, "swaps.log")):
+        if os.path.exists(leftover):
+            os.remove(leftover)
+    with xvfb.Xvfb(*screen) as display:
         # SDL drops a click that it handles within 10 ms of the window's focus event, as the click that
         # focused the window; here both wait in the same queue, so the click is let through.
-        proc = xvfb.start(os.path.join(folder, "afterglow"), x, folder, SDL_AUDIODRIVER="disk",
-                          SDL_DISKAUDIOFILE=sound, SDL_MOUSE_FOCUS_CLICKTHROUGH="1", LD_PRELOAD=SWAP_COUNTER,
-                          AFTERGLOW_SWAP_LOG=swaps, ASAN_OPTIONS=PRELOAD_ASAN_OPTIONS)
-        x.wait_for_window()
+        proc = start_game(display, folder, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound,
+                          SDL_MOUSE_FOCUS_CLICKTHROUGH="1")
+        display.wait_for_window()
         # The press arrives while the game still loads, so that it waits in the queue for the first frame,
         # the one that places the first monster. The button stays down until that frame is shown: a release
         # in the same queue would take the press back.
-        x.xdotool("mousemove", str(x_in_band), str(y_in_band), "mousedown", "1")
-        assert not os.path.exists(swaps), "the game showed a frame before the press arrived"
+        display.xdotool("mousemove", str(x), str(y), "mousedown", "1")
+        assert not swaps(folder), "the game showed a frame before the press arrived"
         deadline = time.monotonic() + 20
-        while not os.path.exists(swaps) and time.monotonic() < deadline and proc.poll() is None:
+        while not swaps(folder) and time.monotonic() < deadline and proc.poll() is None:
             time.sleep(0.05)
-        assert os.path.exists(swaps), f"no frame shown: {proc.poll()}"
+        assert swaps(folder), f"no frame shown: {proc.poll()}"
         time.sleep(0.5)
-        x.xdotool("mouseup", "1")
-        width, _, rgb = x.screenshot()
-        x.key("Escape")
+        display.xdotool("mouseup", "1")
+        width, _, rgb = display.screenshot() if screenshot else (None, None, None)
+        display.key("Escape")
         code, _, err = xvfb.finish(proc, timeout=10)
     return code, err, width, rgb, left_channel(sound)
+
+
+def heard_death(heard):
+    """The death sound heard with the shot, by its level, or None when only the shot sounded. The library
+    mixes samples at a gain of its own, which the difference of the two levels shows; the synthesiser dithers
+    the silent tune by a step or two."""
+    counts = collections.Counter(value for value in heard if abs(value) > 50)
+    assert counts, "nothing was heard"
+    alone = counts.most_common(1)[0][0]
+    with_shot = max((value for value in counts if abs(value - alone) > 10), key=counts.get, default=None)
+    if with_shot is None:
+        return None
+    gain = (with_shot - alone) / SHOT_LEVEL
+    assert gain > 0, f"the shot took a level away: {alone} alone, {with_shot} with it"
+    return round(alone / gain / die_level(0)) - 1
 
 
 def test_a_click_below_the_first_monster_kills_it():
     folder = game_folder()
     try:
         death = first_monster(os.path.join(folder, "data"))[2]
-        code, err, width, rgb, heard = click_below_first_monster(folder)
+        code, err, width, rgb, heard = click_at_first_monster(folder)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
     assert code == 0, f"exit code {code}\n{err}"
@@ -161,15 +193,46 @@ def test_a_click_below_the_first_monster_kills_it():
     middle = (240 * width + 40) * 3
     assert all(abs(a - b) < 12 for a, b in zip(rgb[middle:middle + 3], BACKDROP)), rgb[middle:middle + 3]
 
-    # What was heard, as levels: the death sound alone (the longest), and the shot with it. The library
-    # mixes samples at a gain of its own, which the difference of the two shows; the synthesiser dithers
-    # the silent tune by a step or two.
-    counts = collections.Counter(value for value in heard if abs(value) > 50)
-    assert counts, "nothing was heard"
-    alone = counts.most_common(1)[0][0]
-    with_shot = max((value for value in counts if abs(value - alone) > 10), key=counts.get, default=None)
-    assert with_shot is not None, f"only one level heard ({alone}): no shot with a death sound"
-    gain = (with_shot - alone) / SHOT_LEVEL
-    assert gain > 0, f"the shot took a level away: {alone} alone, {with_shot} with it"
-    heard_death = round(alone / gain / die_level(0)) - 1
-    assert heard_death == death, f"death sound {heard_death} played, not {death} (levels {alone}, {with_shot})"
+    # What was heard: the death sound alone (the longest), and the shot with it.
+    assert heard_death(heard) == death, f"death sound {heard_death(heard)} played, not {death}"
+
+
+def test_at_1920x1080_the_strict_bounds_hold_in_picture_pixels():
+    """The picture is 1440x1080 there, 2.25 screen pixels to a picture pixel: a click at the scaled first
+    pixel inside the band hits, one at the scaled left edge of the monster misses."""
+    folder = game_folder()
+    try:
+        death = first_monster(os.path.join(folder, "data"))[2]
+        for dx, hits in ((1, True), (0, False)):
+            code, err, _, _, heard = click_at_first_monster(folder, dx, screen=(1920, 1080), screenshot=False)
+            assert code == 0, f"exit code {code}\n{err}"
+            assert heard_death(heard) == (death if hits else None), f"{dx} right of the edge: {heard_death(heard)}"
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def test_the_game_keeps_sixty_frames_a_second_and_ends_promptly_on_ctrl_c():
+    """With vsync off the game still draws about 60 frames a second, the pace its timers count in; SIGINT
+    ends it within a second with exit status 130."""
+    folder = game_folder()
+    try:
+        with xvfb.Xvfb() as x:
+            proc = start_game(x, folder, "--no-vsync")
+            x.wait_for_window()
+            deadline = time.monotonic() + 20
+            while not swaps(folder) and time.monotonic() < deadline and proc.poll() is None:
+                time.sleep(0.05)
+            time.sleep(1)
+            first, started = swaps(folder), time.monotonic()
+            time.sleep(2)
+            rate = (swaps(folder) - first) / (time.monotonic() - started)
+            code, err, took = xvfb.end_by_signal(proc, signal.SIGINT)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+    assert 30 < rate < 63, f"{rate:.1f} frames a second"
+    assert code == 130 and "ended by SIGINT" in err, f"exit code {code}\n{err}"
+    assert took is not None and took < 1, f"ended {took} s after the signal"
+
+
+if __name__ == "__main__":
+    xvfb.run_tests(globals(), sys.argv)

@@ -22,6 +22,7 @@ static int capIndex(GLenum cap)
     case GL_ALPHA_TEST: return 5;
     case GL_FOG: return 6;
     case GL_STENCIL_TEST: return 7;
+    case GL_SCISSOR_TEST: return 8;
     default: return 15;
     }
 }
@@ -281,6 +282,7 @@ void glHint(GLenum target, GLenum mode) { record("glHint", {double(target), doub
 void glClearColor(GLclampf r, GLclampf g, GLclampf b, GLclampf a) { record("glClearColor", {r, g, b, a}); }
 void glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
 void glViewport(GLint x, GLint y, GLsizei w, GLsizei h) { record("glViewport", {double(x), double(y), double(w), double(h)}); }
+void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) { record("glScissor", {double(x), double(y), double(w), double(h)}); }
 void glFlush() { record("glFlush"); }
 void glFinish() { record("glFinish"); }
 GLenum glGetError() { return GL_NO_ERROR; }

@@ -32,6 +32,6 @@ struct GlRecorder {
 extern GlRecorder glRecorder;
 
 void glRecorderReset();                                     // clears calls and state; texture names start at 1
-bool glRecorderEnabled(unsigned cap);                       // GL_BLEND, GL_TEXTURE_2D, GL_DEPTH_TEST, GL_CULL_FACE
+bool glRecorderEnabled(unsigned cap);                       // GL_BLEND, GL_TEXTURE_2D, GL_SCISSOR_TEST, ...
 std::vector<GlCall> glRecorderCalls(const std::string& name);  // every recorded call of that name
 std::string glRecorderNames();                              // the call names, one per line, for messages

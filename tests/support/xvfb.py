@@ -6,6 +6,7 @@ parallel. The screen is 640x480x24, the size the demo asks for.
 
 import os
 import re
+import select
 import struct
 import subprocess
 import tempfile
@@ -67,14 +68,15 @@ class Xvfb:
         raise AssertionError(f"no window of class {wm_class} mapped within {timeout} s")
 
     def windows_named(self, title):
-        """Ids of the top-level windows with exactly that title. Read with xwininfo, since SDL's message boxes
-        carry UTF-8 titles that xdotool's name search does not match."""
+        """Ids of the top-level windows with exactly that title, other than the program's own window (which
+        is titled "afterglow" too, and carries the class the message boxes lack). Read with xwininfo, since
+        SDL's message boxes carry UTF-8 titles that xdotool's name search does not match."""
         out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env(), capture_output=True, text=True,
                              timeout=10).stdout
         found = []
         for line in out.splitlines():
-            match = re.match(r'\s+(0x[0-9a-f]+) "(.*)":', line)
-            if match and match.group(2) == title:
+            match = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \((.*?)\)', line)
+            if match and match.group(2) == title and "afterglow" not in match.group(3):
                 found.append(match.group(1))
         return found
 
@@ -103,6 +105,23 @@ class Xvfb:
             subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", self.display,
                             "-frames:v", "1", "-pix_fmt", "rgb24", path], env=self.env(), check=True, timeout=30)
             return read_png(path)
+
+
+def picture_rect(width, height):
+    """Where a full screen of that size shows the 640x480 picture: the largest 4:3 rectangle, centred, as
+    (x, y, width, height) from the top-left corner."""
+    if width * 3 >= height * 4:
+        w, h = (height * 8 + 3) // 6, height
+    else:
+        w, h = width, (width * 6 + 3) // 8
+    return (width - w) // 2, (height - h) // 2, w, h
+
+
+def screen_point(width, height, x, y):
+    """The screen pixel at the centre of picture pixel (x, y), y down from the top, on a full screen of that
+    size."""
+    left, top, w, h = picture_rect(width, height)
+    return left + int((x + 0.5) * w / 640), top + int((y + 0.5) * h / 480)
 
 
 def read_png(path):
@@ -166,6 +185,28 @@ def finish(proc, timeout):
         out, err = proc.communicate()
         raise AssertionError(f"still running after {timeout} s\nstdout: {out}\nstderr: {err}")
     return proc.returncode, out, err
+
+
+def end_by_signal(proc, number, timeout=5):
+    """Sends the signal and waits for the program to end. Returns the exit code, standard error and the
+    seconds until the program said that it ends: the kernel's teardown of a process after that is not the
+    program's to hurry, and takes a good part of a second for the sanitizers' large address spaces."""
+    sent = time.monotonic()
+    proc.send_signal(number)
+    err, said = b"", None
+    fd = proc.stderr.fileno()
+    while said is None and time.monotonic() - sent < timeout:
+        if select.select([fd], [], [], 0.05)[0]:
+            chunk = os.read(fd, 65536)
+            if not chunk:
+                break
+            err += chunk
+            if b"ended by" in err:
+                said = time.monotonic() - sent
+    code, _, rest = finish(proc, timeout)
+    if isinstance(rest, bytes):
+        rest = rest.decode(errors="replace")
+    return code, err.decode(errors="replace") + (rest or ""), said
 
 
 def run_tests(namespace, argv):

@@ -2,6 +2,7 @@
 
 import os
 import shutil
+import signal
 import stat
 import struct
 import subprocess
@@ -163,6 +164,41 @@ def test_a_failed_build_keeps_the_old_pack():
     assert run("build", pack, INPUTS[0], os.path.join(work, "missing")).returncode == 1
     assert read(pack) == before
     assert sorted(os.listdir(work)) == ["data"], os.listdir(work)
+
+
+def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
+    """SIGTERM or SIGINT while the pack is being written: exit status 128 + the signal's number, the old pack
+    as it was, nothing else beside it. The signal is sent the moment the temporary file shows, a few tries
+    until one lands before the rename."""
+    work = folder()
+    pack = os.path.join(work, "data")
+    big = os.path.join(work, "big.bin")
+    with open(big, "wb") as f:
+        f.write(os.urandom(16 << 20))
+    old = ("build", pack, INPUTS[0], "--store")
+    assert run(*old).returncode == 0
+    before = read(pack)
+    caught = set()
+    for attempt in range(12):
+        number = (signal.SIGTERM, signal.SIGINT)[attempt % 2]
+        proc = subprocess.Popen([TOOL, "build", pack, big, "--store"], stdout=subprocess.DEVNULL,
+                                stderr=subprocess.PIPE)
+        while proc.poll() is None and not any(name.startswith("data.") for name in os.listdir(work)):
+            pass
+        proc.send_signal(number)
+        _, err = proc.communicate(timeout=60)
+        assert sorted(os.listdir(work)) == ["big.bin", "data"], f"left beside the pack: {os.listdir(work)}"
+        if proc.returncode == 0:  # the rename came first: the new pack, whole
+            assert run("verify", pack).returncode == 0
+            assert run(*old).returncode == 0
+            continue
+        assert proc.returncode == 128 + number, f"exit code {proc.returncode}: {err.decode()}"
+        assert f"ended by {number.name}".encode() in err, err
+        assert read(pack) == before, "the old pack was changed"
+        caught.add(number)
+        if len(caught) == 2:
+            break
+    assert len(caught) == 2, f"only {caught} landed while the pack was written"
 
 
 def test_extract_writes_a_named_pipe_in_place():

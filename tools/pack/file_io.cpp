@@ -1,5 +1,7 @@
 #include "file_io.h"
 
+#include "shell/signals.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -83,10 +85,11 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
         return written;
     }
 
-    // A regular file is written beside its place and renamed over it, so a failed write keeps the old one.
+    // A regular file is written beside its place and renamed over it, so a failed or interrupted write keeps
+    // the old one; a signal removes the temporary file.
     std::string temporary = path + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0) {
+    int fd = -1;
+    if (!makeTemporaryFile(temporary, 0, fd)) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
@@ -94,6 +97,7 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
         error = "cannot write '" + path + "': " + std::strerror(errno);
         close(fd);
         unlink(temporary.c_str());
+        forgetTemporary(temporary);
         return false;
     }
     // mkstemp makes the file private; give it the permissions an ordinary new file gets.
@@ -103,7 +107,9 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
     if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         unlink(temporary.c_str());
+        forgetTemporary(temporary);
         return false;
     }
+    forgetTemporary(temporary);
     return true;
 }

@@ -1,5 +1,6 @@
 // afterglow-pack: builds, lists, extracts and checks afterglow's data packs with the demo's own reader.
 #include "commands.h"
+#include "shell/signals.h"
 
 extern const char* const toolName = "afterglow-pack";
 
@@ -62,6 +63,7 @@ static const char verifyHelp[] =
 
 int main(int argc, char** argv)
 {
+    endOnSignals(toolName);  // an interrupted build leaves no temporary file and the old pack whole
     const std::vector<CommandSpec> commands = {
         {"build", 2, -1, {{"--seed", nullptr, "N"}, {"--store", nullptr, nullptr}, {"--solid", nullptr, nullptr},
                           {"--plain", nullptr, nullptr}}, buildHelp, buildCommand},

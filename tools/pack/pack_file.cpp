@@ -1,6 +1,7 @@
 #include "pack_file.h"
 
 #include "assets/pack.h"
+#include "shell/signals.h"
 
 #include <cstring>
 

@@ -1,12 +1,15 @@
 // afterglow-render: the demo on a virtual clock, offscreen, to pictures and video.
 #include "options.h"
 #include "renderer.h"
+#include "shell/signals.h"
 #include "shell/version.h"
 
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // An interrupted run leaves neither its working folder nor a partial video behind.
+    endOnSignals("afterglow-render");
     RenderOptions options;
     std::string message;
     switch (parseRenderOptions(argc, argv, options, message)) {

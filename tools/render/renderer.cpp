@@ -4,16 +4,21 @@
 #include "demo/demo.h"
 #include "demo/timeline.h"
 #include "png_file.h"
+#include "render/picture.h"
 #include "seams.h"
+#include "shell/signals.h"
 #include "shell/offscreen_gl.h"
 #include "video_pipe.h"
 #include "virtual_audio.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -94,6 +99,7 @@ static OffscreenContext offscreen;
 static void drawFrame(float time)
 {
     demoTime.store(time, std::memory_order_relaxed);
+    clearPictureBars();
     renderFrame();
     ++progress.frames;
 }
@@ -157,24 +163,44 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
         }
         sound.push_back(segment);
     }
-    std::string error;
-    VideoPipe video;
-    if (!startVideo(video, output.string(), offscreen.width, offscreen.height, options.fps, sound, error)) {
-        std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
+    // ffmpeg writes beside the output under a name of its own, with the output's extension for the format,
+    // and the file takes the output's name only once it is complete.
+    std::string partial = (output.parent_path() / (output.stem().string() + ".partial-XXXXXX")).string() +
+                          output.extension().string();
+    int fd = -1;
+    if (!makeTemporaryFile(partial, int(output.extension().string().size()), fd)) {
+        std::fprintf(stderr, "afterglow-render: cannot write in %s: %s\n", output.parent_path().c_str(),
+                     std::strerror(errno));
         return false;
     }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // mkstemps makes the file private; the video gets an ordinary file's rights
+    close(fd);
+    std::string error;
+    VideoPipe video;
+    bool started = startVideo(video, partial, offscreen.width, offscreen.height, options.fps, sound, error);
+    bool ok = started;
     int64_t total = frames[0] + frames[1], done = 0;
-    bool ok = true;
     for (int part = 1; part <= 2 && ok; ++part)
         for (int64_t k = 0; k < frames[part - 1] && ok; ++k) {
             drawFrame(clocks[part - 1].at(k));
             ok = writeVideoFrame(video, readOffscreenPixels(offscreen), error);
             progress.show(part == 1 ? "part 1" : "part 2", ++done, total);
         }
-    if (!finishVideo(video, error) || !ok) {
-        std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
-        return false;
+    if (started)
+        ok = finishVideo(video, error) && ok;
+    if (ok && std::rename(partial.c_str(), output.c_str()) != 0) {
+        error = std::string("cannot rename the finished video to it: ") + std::strerror(errno);
+        ok = false;
     }
+    if (!ok) {
+        std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
+        unlink(partial.c_str());
+    }
+    forgetTemporary(partial);
+    if (!ok)
+        return false;
     std::printf("%s: %lld frames, %.1f s\n", output.c_str(), (long long)total, double(total) / options.fps);
     return true;
 }
@@ -188,7 +214,7 @@ static bool makeWorkspace(const fs::path& pack)
         return false;
     }
     std::string pattern = (fs::temp_directory_path(failure) / "afterglow-render-XXXXXX").string();
-    if (failure || !mkdtemp(pattern.data())) {
+    if (failure || !makeTemporaryFolder(pattern)) {
         std::fprintf(stderr, "afterglow-render: cannot make a working folder in %s\n", pattern.c_str());
         return false;
     }
@@ -223,6 +249,9 @@ int runRenderer(const RenderOptions& options)
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
         return 1;
     }
+    // The same framing as the program's window: at other proportions than 4:3, black bars beside or above.
+    setPictureDrawable(options.width, options.height);
+    clearPictureBars();
     if (!makeWorkspace(options.data)) {
         removeWorkspace();
         return 1;

@@ -2,6 +2,7 @@
 
 #include "clock/clock.h"
 #include "shell/shell.h"
+#include "shell/signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@ void removeWorkspace()
         return;
     std::error_code ignored;
     std::filesystem::remove_all(workspaceDir, ignored);
+    forgetTemporary(workspaceDir);
     workspaceDir.clear();
 }
 

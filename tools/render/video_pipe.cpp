@@ -1,5 +1,7 @@
 #include "video_pipe.h"
 
+#include "shell/signals.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -62,8 +64,18 @@ bool startVideo(VideoPipe& video, const std::string& output, int width, int heig
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
+    // ffmpeg gets a process group of its own, so that Ctrl+C in the terminal reaches only the renderer,
+    // which ends it and removes its partial file; and the signals the renderer blocks, unblocked.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
     pid_t pid;
-    int failed = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    int failed = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (failed) {
@@ -72,6 +84,7 @@ bool startVideo(VideoPipe& video, const std::string& output, int width, int heig
         return false;
     }
     video = {pid, fds[1]};
+    killOnSignal(pid);
     return true;
 }
 
@@ -101,6 +114,7 @@ bool finishVideo(VideoPipe& video, std::string& error)
     int status = 0;
     while (waitpid(video.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    killOnSignal(0);
     video.pid = -1;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;

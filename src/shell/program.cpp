@@ -1,0 +1,172 @@
+// The real program's shell over the window system: the display as the command line asks, the start-up,
+// the message loop with the game's pace, and every way out, each of which gives the desktop its mode back.
+#include "demo/demo.h"
+#include "game/game.h"
+#include "render/picture.h"
+#include "shell/display.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "shell/signals.h"
+#include "shell/window_system.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <unistd.h>
+
+static bool windowSystemOpen = false;
+static std::atomic<int> pendingSignal{0};
+static std::atomic<bool> endingOnSignal{false};  // the main thread has left its loop for the signal
+static int32_t drawableWidth = 0, drawableHeight = 0;
+
+// Ends the process without running static destructors: the clock thread and the audio output are still
+// running and must not see the state they read torn down under them.
+[[noreturn]] static void endProcess(int code)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(code);
+}
+
+static void shutdownDisplay()
+{
+    if (!windowSystemOpen)
+        return;
+    windowSystemOpen = false;
+    restoreDisplayMode();
+    closeWindowSystem();
+}
+
+// The picture follows the drawable's size, which a resize, the switch to or from full screen or a
+// compositor's late configuration changes; the bars are cleared for every frame.
+static void beginFrame()
+{
+    WindowGeometry geometry = windowGeometry();
+    if (geometry.drawableWidth != drawableWidth || geometry.drawableHeight != drawableHeight) {
+        drawableWidth = geometry.drawableWidth;
+        drawableHeight = geometry.drawableHeight;
+        setPictureDrawable(drawableWidth, drawableHeight);
+    }
+    clearPictureBars();
+}
+
+static void handleEvent(ShellEvent event)
+{
+    if (event.kind == ShellEventKind::mouseMove || event.kind == ShellEventKind::leftDown ||
+        event.kind == ShellEventKind::leftUp)
+        windowToPicture(windowGeometry(), event.x, event.y);
+    switch (handleShellEvent(event)) {
+    case ShellAction::none:
+        break;
+    case ShellAction::requestClose:
+        pushWindowEvent(ShellEventKind::closeRequest);
+        break;
+    case ShellAction::quit:
+        postQuit();
+        break;
+    case ShellAction::toggleFullscreen:
+        toggleFullscreen();
+        break;
+    }
+}
+
+void runMessageLoop()
+{
+    FramePace pace;
+    for (;;) {
+        ShellEvent event;
+        if (pollWindowEvent(event)) {
+            if (event.kind == ShellEventKind::quit)
+                return;
+            handleEvent(event);
+            continue;
+        }
+        if (!appActive) {
+            // Nothing is drawn while inactive; wait for the next event instead of spinning a core.
+            waitWindowEvent(monotonicNanoseconds() + 50'000'000);
+            continue;
+        }
+        // The game steps once per frame; early frames wait for their slot, with events still handled.
+        if (optionalLibrary) {
+            int64_t now = monotonicNanoseconds();
+            if (int64_t wait = frameWait(pace, now)) {
+                waitWindowEvent(now + wait);
+                continue;
+            }
+        }
+        beginFrame();
+        renderFrame();
+        swapWindow();
+    }
+}
+
+// On the signal thread. Where the display's mode was switched, the main thread gives it back if it is in
+// its loop; a main thread that is loading or held by a message box cannot, so after a moment this thread
+// does it itself.
+static void restoreOnSignal(int signal)
+{
+    if (!displayModeSwitched)
+        return;
+    pendingSignal = signal;
+    pushWindowEvent(ShellEventKind::quit);
+    for (int waited = 0; waited < 40 && !endingOnSignal; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The main thread ends the process once the mode is back; this one waits, but not for ever.
+    for (int waited = 0; waited < 100 && endingOnSignal; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    restoreDisplayMode();
+}
+
+void presentFrame()
+{
+    hideCursor();
+    swapWindow();
+}
+
+void postQuit()
+{
+    pushWindowEvent(ShellEventKind::quit);
+}
+
+void showMessage(const char* title, const char* text)
+{
+    std::fprintf(stderr, "%s: %s\n", title, text);
+    if (windowSystemOpen)
+        showMessageBox(title, text);
+}
+
+void fatalError(const char* text)
+{
+    showMessage("afterglow", text);
+    shutdownDisplay();
+    endProcess(1);
+}
+
+void startShell()
+{
+    endOnSignals("afterglow", restoreOnSignal);
+}
+
+void runShell(const DisplayOptions& options)
+{
+    std::string error;
+    if (!openWindowSystem(error)) {
+        std::fprintf(stderr, "afterglow: cannot open a display: %s\n", error.c_str());
+        endProcess(1);
+    }
+    windowSystemOpen = true;
+    openDisplay(options);
+    beginFrame();  // the loading picture is drawn into the picture, with black bars around it
+    descrambleLibraryNames();
+    initDemo();
+    runMessageLoop();
+    // On a signal only the display's mode matters; the rest ends with the process, at once.
+    if (int signal = pendingSignal.load()) {
+        endingOnSignal = true;
+        restoreDisplayMode();
+        exitForSignal(signal);
+    }
+    shutdownDisplay();
+    endProcess(0);
+}

@@ -1,0 +1,34 @@
+// The window system under the real program's shell: SDL2 in the program (window_sdl.cpp), a stand-in in
+// the shell's tests. Main thread only, except where a line says otherwise.
+#pragma once
+
+#include "render/picture.h"
+#include "shell/shell.h"
+
+#include <cstdint>
+#include <string>
+
+bool openWindowSystem(std::string& error);  // false, with the reason, where no display can show a window
+// The window, with a double-buffered GL context current on it: full screen at the desktop's own size, or
+// a decorated, resizable window of that size (window coordinates), centred. Outside full screen it has
+// that size in every case.
+bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& error);
+bool hasDisplayMode640x480();    // the display offers an exact 640x480 mode
+bool enterDisplayMode640x480();  // switches the display to it and fills it; false where that fails
+void enterDesktopFullscreen();   // the whole display, at its own mode
+void leaveFullscreen();          // back to the window at its size; a switched display gets its own mode back
+void restoreDesktopMode();       // on the way out: only the display's own mode back, nothing waited for
+bool setSwapInterval(int32_t interval);  // false where the driver refuses it
+void desktopSize(int32_t& width, int32_t& height);
+WindowGeometry windowGeometry();
+
+// Events as the shell sees them; pointer positions in window coordinates. false when none is waiting.
+bool pollWindowEvent(ShellEvent& event);
+void waitWindowEvent(int64_t deadline);     // until an event waits or the monotonic clock reaches deadline
+void pushWindowEvent(ShellEventKind kind);  // closeRequest or quit, behind the waiting events; any thread
+int64_t monotonicNanoseconds();             // any thread
+
+void swapWindow();
+void hideCursor();
+void showMessageBox(const char* title, const char* text);  // modal, over the window
+void closeWindowSystem();  // context, window and video

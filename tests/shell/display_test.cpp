@@ -1,0 +1,363 @@
+// The real program's shell over the stand-in window system: the command line, the window and vsync it
+// asks for, the switch between window and full screen, the pointer in picture pixels, the game's pace,
+// and the desktop's mode given back on every way out.
+#include "gl_recorder.h"
+#include "shell/display.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+#include "test_window.h"
+
+#include <GL/gl.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+#include <unistd.h>
+
+// The calls out of the shell, as the test wants them.
+void* optionalLibrary = nullptr;
+static std::function<void()> onInitDemo;
+static std::function<void(int frame)> onFrame;
+static int64_t frameCost = 0;  // nanoseconds of the test clock a frame takes
+static std::vector<int64_t> frameTimes;
+
+void descrambleLibraryNames() {}
+
+void initDemo()
+{
+    if (onInitDemo)
+        onInitDemo();
+}
+
+void renderFrame()
+{
+    frameTimes.push_back(testWindow.now);
+    testWindow.now += frameCost;
+    if (onFrame)
+        onFrame(int(frameTimes.size()));
+}
+
+namespace {
+
+class Display : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetTestWindow();
+        glRecorderReset();
+        optionalLibrary = nullptr;
+        onInitDemo = nullptr;
+        onFrame = nullptr;
+        frameCost = 0;
+        frameTimes.clear();
+        appActive = 0;
+    }
+
+    static void queue(ShellEvent event) { testWindow.events.push_back(event); }
+    static void queueActivation() { queue({ShellEventKind::activate, 0, 0, false, 1}); }
+};
+
+OptionsResult parse(std::vector<std::string> args, DisplayOptions& options, std::string& message)
+{
+    args.insert(args.begin(), "afterglow");
+    std::vector<char*> argv;
+    for (std::string& arg : args)
+        argv.push_back(arg.data());
+    return parseDisplayOptions(int(argv.size()), argv.data(), options, message);
+}
+
+DisplayOptions parsed(const std::vector<std::string>& args)
+{
+    DisplayOptions options;
+    std::string message;
+    EXPECT_EQ(parse(args, options, message), OptionsResult::run) << message;
+    return options;
+}
+
+TEST(DisplayOptions, TableOfCommandLines)
+{
+    struct Case {
+        std::vector<std::string> args;
+        DisplayKind kind;
+        int32_t width, height;
+        bool vsync;
+    };
+    const Case cases[] = {
+        {{}, DisplayKind::desktop, 0, 0, true},
+        {{"--mode-switch"}, DisplayKind::modeSwitch, 0, 0, true},
+        {{"--window"}, DisplayKind::window, 0, 0, true},
+        {{"--window=800x600"}, DisplayKind::window, 800, 600, true},
+        {{"--no-vsync", "--window=1024x512"}, DisplayKind::window, 1024, 512, false},
+        {{"--mode-switch", "--no-vsync"}, DisplayKind::modeSwitch, 0, 0, false},
+    };
+    for (const Case& c : cases) {
+        DisplayOptions options = parsed(c.args);
+        std::string what = testing::PrintToString(c.args);
+        EXPECT_EQ(options.kind, c.kind) << what;
+        EXPECT_EQ(options.windowWidth, c.width) << what;
+        EXPECT_EQ(options.windowHeight, c.height) << what;
+        EXPECT_EQ(options.vsync, c.vsync) << what;
+    }
+}
+
+TEST(DisplayOptions, WrongCommandLinesAreRefusedWithAReason)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--window=800"}, "--window=WxH"},
+        {{"--window=800x"}, "--window=WxH"},
+        {{"--window=x600"}, "--window=WxH"},
+        {{"--window=100x100"}, "--window=WxH"},
+        {{"--window=800x600x2"}, "--window=WxH"},
+        {{"--window=-800x600"}, "--window=WxH"},
+        {{"--window", "--mode-switch"}, "do not go together"},
+        {{"--fullscreen"}, "unknown argument '--fullscreen'"},
+        {{"data"}, "unknown argument 'data'"},
+    };
+    DisplayOptions options;
+    std::string message;
+    for (const auto& [args, reason] : cases) {
+        EXPECT_EQ(parse(args, options, message), OptionsResult::error) << testing::PrintToString(args);
+        EXPECT_NE(message.find(reason), std::string::npos) << testing::PrintToString(args) << ": " << message;
+    }
+    EXPECT_EQ(parse({"--window", "--help"}, options, message), OptionsResult::help);
+}
+
+TEST(DisplayOptions, DefaultWindowIsTheLargestMultipleWithinFourFifthsOfTheDesktop)
+{
+    struct Case {
+        int32_t desktopWidth, desktopHeight, width, height;
+    };
+    const Case cases[] = {
+        {1920, 1080, 640, 480},   {2560, 1440, 1280, 960},  {3840, 2160, 1920, 1440}, {5120, 2880, 2560, 1920},
+        {1600, 1200, 1280, 960},  {1366, 768, 640, 480},    {1280, 1024, 640, 480},   {800, 600, 640, 480},
+        {640, 480, 640, 480},     {2400, 1200, 1280, 960},
+    };
+    for (const Case& c : cases) {
+        int32_t width = 0, height = 0;
+        defaultWindowSize(c.desktopWidth, c.desktopHeight, width, height);
+        EXPECT_EQ(width, c.width) << c.desktopWidth << "x" << c.desktopHeight;
+        EXPECT_EQ(height, c.height) << c.desktopWidth << "x" << c.desktopHeight;
+    }
+}
+
+TEST_F(Display, EachKindAsksForItsWindow)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        bool has640x480;
+        std::string calls;
+    };
+    // On a 2560x1440 desktop the window outside full screen is 1280x960 by default.
+    const Case cases[] = {
+        {"default", {}, true, "createWindow 1280x960 fullscreen\nsetSwapInterval -1\n"},
+        {"mode switch", {"--mode-switch"}, true,
+         "createWindow 640x480 windowed\nenterDisplayMode640x480\nsetSwapInterval -1\n"},
+        // Without the mode, the window is full screen from the start, as in the default.
+        {"mode switch without the mode", {"--mode-switch"}, false,
+         "createWindow 1280x960 fullscreen\nsetSwapInterval -1\n"},
+        {"window", {"--window=800x600"}, true, "createWindow 800x600 windowed\nsetSwapInterval -1\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        testWindow.desktopWidth = 2560;
+        testWindow.desktopHeight = 1440;
+        testWindow.has640x480 = c.has640x480;
+        openDisplay(parsed(c.args));
+        EXPECT_EQ(testWindowCalls(), c.calls) << c.what;
+        EXPECT_EQ(displayModeSwitched, c.what == std::string("mode switch")) << c.what;
+    }
+}
+
+TEST_F(Display, VsyncIsAskedAdaptiveFirstThenPlain)
+{
+    struct Case {
+        const char* what;
+        bool vsync;
+        std::vector<int32_t> refused;
+        std::string calls;
+    };
+    const Case cases[] = {
+        {"adaptive taken", true, {}, "setSwapInterval -1\n"},
+        {"adaptive refused", true, {-1}, "setSwapInterval -1\nsetSwapInterval 1\n"},
+        {"both refused: frames unthrottled", true, {-1, 1}, "setSwapInterval -1\nsetSwapInterval 1\n"},
+        {"--no-vsync", false, {}, "setSwapInterval 0\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        testWindow.refusedIntervals = c.refused;
+        DisplayOptions options;
+        options.vsync = c.vsync;
+        openDisplay(options);
+        std::string calls = testWindowCalls();
+        EXPECT_EQ(calls.substr(calls.find('\n') + 1), c.calls) << c.what;
+    }
+}
+
+TEST_F(Display, AltEnterTogglesBetweenWindowAndFullScreenInEveryKind)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string toggles;  // the calls of two toggles
+    };
+    const Case cases[] = {
+        {"default", {}, "leaveFullscreen\nenterDesktopFullscreen\n"},
+        {"mode switch", {"--mode-switch"}, "leaveFullscreen\nenterDisplayMode640x480\n"},
+        {"window", {"--window"}, "enterDesktopFullscreen\nleaveFullscreen\n"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        openDisplay(parsed(c.args));
+        testWindow.calls.clear();
+        toggleFullscreen();
+        if (c.args == std::vector<std::string>{"--mode-switch"}) {
+            EXPECT_FALSE(displayModeSwitched) << "in the window the desktop has its own mode";
+        }
+        toggleFullscreen();
+        EXPECT_EQ(testWindowCalls(), c.toggles) << c.what;
+    }
+}
+
+TEST_F(Display, TheLoopMapsThePointerIntoThePictureAndFollowsTheDrawable)
+{
+    openDisplay({});
+    // A HiDPI window of 960x540 points over a 1920x1080 drawable: the picture is 1440x1080 pixels from
+    // x = 240, so point 120 (pixels 240 and 241) is picture pixel 0; picture pixel 145 is under point 283.
+    testWindow.geometry = {960, 540, 1920, 1080};
+    queueActivation();
+    queue({ShellEventKind::leftDown, 283, 270});
+    onFrame = [](int frame) {
+        if (frame == 1)
+            testWindow.geometry = {800, 600, 800, 600};
+        else
+            postQuit();
+    };
+    runMessageLoop();
+    EXPECT_EQ(int16_t(mousePosition & 0xFFFF), 145);
+    EXPECT_EQ(int16_t(uint32_t(mousePosition) >> 16), 240);
+    auto viewports = glRecorderCalls("glViewport");
+    ASSERT_EQ(viewports.size(), 2u) << glRecorderNames();
+    EXPECT_EQ(viewports[0].args, (std::vector<double>{240, 0, 1440, 1080}));
+    EXPECT_EQ(viewports[1].args, (std::vector<double>{0, 0, 800, 600}));
+}
+
+TEST_F(Display, TheGameDrawsSixtyFramesASecondAndTheDemoAsManyAsItCan)
+{
+    constexpr int64_t second = 1'000'000'000;
+    for (bool game : {true, false}) {
+        SetUp();
+        optionalLibrary = game ? &frameCost : nullptr;
+        frameCost = second / 1000;  // a fast machine: a frame takes 1 ms
+        testWindow.now = 5 * second;
+        queueActivation();
+        onFrame = [](int frame) {
+            if (frame == 600)
+                postQuit();
+        };
+        runMessageLoop();
+        ASSERT_EQ(frameTimes.size(), 600u);
+        if (!game) {
+            EXPECT_EQ(frameTimes.back() - frameTimes.front(), 599 * frameCost) << "the demo waited";
+            continue;
+        }
+        // On the schedule's slots to the nanosecond, so it does not drift over ten seconds.
+        for (size_t k = 0; k < frameTimes.size(); ++k)
+            ASSERT_EQ(frameTimes[k], 5 * second + int64_t(k) * second / 60) << "frame " << k;
+    }
+}
+
+TEST(FramePace, LateFramesKeepTheScheduleAndFarLateOnesStartItAgain)
+{
+    constexpr int64_t slot = 1'000'000'000 / 60;
+    FramePace pace;
+    EXPECT_EQ(frameWait(pace, 1000), 0) << "the first frame is drawn at once";
+    EXPECT_EQ(frameWait(pace, 1000 + slot / 2), slot - slot / 2) << "an early frame waits for its slot";
+    EXPECT_EQ(frameWait(pace, 1000 + slot + slot / 2), 0) << "half a slot late: drawn at once";
+    EXPECT_EQ(frameWait(pace, 1000 + 2 * slot), 1) << "and the next slot is where it was";
+    EXPECT_EQ(frameWait(pace, 1000 + 2 * slot + 1), 0);
+    // Three slots late (a stall): one frame now, then a slot after it, not a burst of three.
+    int64_t stalled = 1000 + 6 * slot;
+    EXPECT_EQ(frameWait(pace, stalled), 0);
+    EXPECT_EQ(frameWait(pace, stalled), slot);
+    EXPECT_EQ(frameWait(pace, stalled + slot), 0);
+}
+
+TEST(FramePace, AFastVsyncDisplayStillGetsSixtyFramesASecond)
+{
+    // Frames offered at 240 Hz for ten seconds.
+    FramePace pace;
+    int drawn = 0;
+    for (int64_t k = 0; k < 2400; ++k)
+        if (frameWait(pace, k * 1'000'000'000 / 240) == 0)
+            ++drawn;
+    EXPECT_EQ(drawn, 600);
+}
+
+// The ways out of a run with the display switched to 640x480; each must give the desktop its mode back.
+class WaysOut : public Display {
+protected:
+    void SetUp() override
+    {
+        GTEST_FLAG_SET(death_test_style, "threadsafe");
+        Display::SetUp();
+        testWindow.echo = true;
+        options.kind = DisplayKind::modeSwitch;
+    }
+    DisplayOptions options;
+};
+
+TEST_F(WaysOut, EscapeAndTheDemosEnd)
+{
+    queueActivation();
+    queue({ShellEventKind::keyDown, 0, 0, true});
+    EXPECT_EXIT(runShell(options), testing::ExitedWithCode(0),
+                "enterDisplayMode640x480\n.*restoreDesktopMode\nwindow: closeWindowSystem\n$");
+    queueActivation();
+    onFrame = [](int frame) {
+        if (frame == 3)
+            postQuit();
+    };
+    EXPECT_EXIT(runShell(options), testing::ExitedWithCode(0),
+                "enterDisplayMode640x480\n.*restoreDesktopMode\nwindow: closeWindowSystem\n$");
+}
+
+TEST_F(WaysOut, AFatalError)
+{
+    onInitDemo = [] { fatalError("cannot open the data pack 'data'"); };
+    EXPECT_EXIT(runShell(options), testing::ExitedWithCode(1),
+                "showMessageBox afterglow: cannot open the data pack 'data'\n.*restoreDesktopMode\n.*closeWindowSystem");
+}
+
+TEST_F(WaysOut, ASignalInTheLoopOrWhileAMessageBoxHoldsTheMainThread)
+{
+    queueActivation();
+    onFrame = [](int frame) {
+        if (frame == 2)
+            kill(getpid(), SIGTERM);
+    };
+    EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(143),
+                "restoreDesktopMode\n.*afterglow: ended by SIGTERM\n$");
+    // The box holds the main thread for 3 s and then ends with 99: only the signal thread can restore.
+    testWindow.boxHolds = true;
+    onInitDemo = [] {
+        kill(getpid(), SIGINT);
+        showMessage("afterglow", "cannot open the data pack 'data'");
+    };
+    EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(130),
+                "showMessageBox.*restoreDesktopMode\n.*afterglow: ended by SIGINT\n$");
+}
+
+TEST_F(WaysOut, ASignalWithoutASwitchedDisplayEndsAtOnce)
+{
+    options.kind = DisplayKind::desktop;
+    testWindow.boxHolds = true;
+    onInitDemo = [] {
+        kill(getpid(), SIGHUP);
+        showMessage("afterglow", "cannot open the data pack 'data'");
+    };
+    EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(129), "afterglow: ended by SIGHUP\n");
+}
+
+}  // namespace
