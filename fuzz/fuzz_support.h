@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Makes a plain archive with one stored entry of that name holding the bytes and attaches it, so that the
+// Makes a plain archive with one stored entry of that name holding the bytes and the data pack, so that the
 // loaders find the input through extractEntry as they find a pack's entries.
 void attachSingleEntry(const char* name, const uint8_t* bytes, size_t size);
 

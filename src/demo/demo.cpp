@@ -40,7 +40,7 @@ void initDemo()
     }
     initJpegDecoder();
     initArena(demoArenaSize);
-    loadPack("data.");
+    loadPack(packFilePath("data.").c_str());
     showLoadingPicture();
     loadPartOneTextures();
     loadPartTwoAssets();

@@ -7,6 +7,7 @@
 #include "assets/pack.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "shell/shell.h"
 
 static uint32_t extractToScratch(const char* name)
 {
@@ -17,7 +18,7 @@ void initInteractive()
 {
     initJpegDecoder();
     initArena(interactiveArenaSize);
-    loadPack("data.");
+    loadPack(packFilePath("data.").c_str());
 
     Image image{};
     loadImage(greetsEntry, &image);

@@ -205,6 +205,11 @@ void fatalError(const char* text)
     endProcess(1);
 }
 
+std::string packFilePath(const char* name)
+{
+    return windowsFileName(name);
+}
+
 void runShell()
 {
     createMainWindow();

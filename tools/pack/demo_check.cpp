@@ -10,7 +10,6 @@
 #include "assets/arena.h"
 #include "assets/jpeg_decode.h"
 #include "assets/mesh.h"
-#include "assets/pack.h"
 #include "clock/mp3.h"
 #include "clock/music.h"
 #include "demo/manifest.h"
@@ -97,7 +96,8 @@ struct Checker {
             return false;
         }
         uint32_t extracted = 0;
-        if (!extractListedEntry(*entry, name, bytes, extracted) || extracted != entry->unpackedSize || extracted == 0) {
+        if (!extractListedEntry(report.archive, *report.decoder, *entry, name, bytes, extracted) ||
+            extracted != entry->unpackedSize || extracted == 0) {
             problem(std::string(name) + ": cannot be extracted");
             return false;
         }

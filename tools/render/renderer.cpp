@@ -179,32 +179,33 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
     return true;
 }
 
-// A private folder whose "data" is the pack to play, as the demo opens its pack from the working directory.
-static bool makeWorkspace(const fs::path& pack)
+// The pack that the demo's start-up opens, through packFilePath.
+static bool choosePack(const fs::path& pack)
 {
     std::error_code failure;
     if (!fs::is_regular_file(pack, failure)) {
         std::fprintf(stderr, "afterglow-render: %s: no such data pack\n", pack.c_str());
         return false;
     }
+    playedPack = pack.string();
+    return true;
+}
+
+// A private folder for the tracks that go into the video.
+static bool makeWorkspace()
+{
+    std::error_code failure;
     std::string pattern = (fs::temp_directory_path(failure) / "afterglow-render-XXXXXX").string();
     if (failure || !mkdtemp(pattern.data())) {
         std::fprintf(stderr, "afterglow-render: cannot make a working folder in %s\n", pattern.c_str());
         return false;
     }
     workspaceDir = pattern;
-    fs::create_symlink(fs::absolute(pack), fs::path(workspaceDir) / "data", failure);
-    if (failure || chdir(workspaceDir.c_str()) != 0) {
-        std::fprintf(stderr, "afterglow-render: cannot set up %s: %s\n", workspaceDir.c_str(),
-                     failure.message().c_str());
-        return false;
-    }
     return true;
 }
 
 int runRenderer(const RenderOptions& options)
 {
-    // Every path is made absolute before the renderer moves into its working folder.
     fs::path output = fs::absolute(options.video.empty() ? options.outputDir : options.video);
     if (!options.video.empty() && !fs::is_directory(output.parent_path())) {
         std::fprintf(stderr, "afterglow-render: %s: no such folder\n", output.parent_path().c_str());
@@ -223,7 +224,7 @@ int runRenderer(const RenderOptions& options)
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
         return 1;
     }
-    if (!makeWorkspace(options.data)) {
+    if (!choosePack(options.data) || (!options.video.empty() && !makeWorkspace())) {
         removeWorkspace();
         return 1;
     }

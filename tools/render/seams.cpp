@@ -8,6 +8,7 @@
 #include <filesystem>
 
 std::string workspaceDir;
+std::string playedPack;
 
 void removeWorkspace()
 {
@@ -34,6 +35,11 @@ void fatalError(const char* text)
     std::fprintf(stderr, "afterglow-render: %s\n", text);
     removeWorkspace();
     std::exit(1);
+}
+
+std::string packFilePath(const char*)
+{
+    return playedPack;
 }
 
 // No clock thread: demoTime is set for every frame by the renderer.
