@@ -59,7 +59,7 @@ void stopMusic()
 float musicPosition()
 {
     uint32_t position = audioStreamPosition(currentStream.load(std::memory_order_relaxed));
-    return static_cast<float>(position / 3530.0);
+    return static_cast<float>(position / bytesPerClockUnit);
 }
 
 void musicTick()

@@ -4,6 +4,7 @@
 #include "assets/pack.h"
 #include "clock/clock.h"
 #include "clock/music.h"
+#include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "demo/timeline.h"
 #include "game/game.h"
@@ -74,11 +75,11 @@ void renderFrame()
     loadFrameProjection();
     // Half-open windows: each boundary belongs to the later scene.
     float time = demoTime.load(std::memory_order_relaxed);
-    if (time < 900.0f)
+    if (time < citySceneStart)
         drawShipScene();
-    else if (time < 2230.0f)
+    else if (time < morphSceneStart)
         drawCityScene();
-    else if (time < 3100.0f)
+    else if (time < partOneEnd)
         drawMorphScene();
     else
         partOneActive = 0;  // this last frame of part one stays black

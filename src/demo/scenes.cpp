@@ -3,6 +3,7 @@
 #include "assets/image.h"
 #include "assets/mesh.h"
 #include "clock/clock.h"
+#include "clock/timeline_numbers.h"
 #include "demo/timeline.h"
 #include "render/quads.h"
 
@@ -119,7 +120,7 @@ void drawCityScene()
     drawFloatingWord();
 
     float time = now();
-    drawSceneFades({time < 1000, 1, 1 - 0.01f * (time - 900)}, {time > 2225, 1, 0.3f * (time - 2225)});
+    drawSceneFades({time < 1000, 1, 1 - 0.01f * (time - citySceneStart)}, {time > 2225, 1, 0.3f * (time - 2225)});
 }
 
 void drawMorphScene()
@@ -149,5 +150,5 @@ void drawMorphScene()
     drawFloatingWord();
 
     float time = now();
-    drawSceneFades({time < 2250, 1, 1 - 0.1f * (time - 2230)}, {time > 2900, 0, 0.005f * (time - 2900)});
+    drawSceneFades({time < 2250, 1, 1 - 0.1f * (time - morphSceneStart)}, {time > 2900, 0, 0.005f * (time - 2900)});
 }

@@ -13,7 +13,7 @@
 constexpr int pictureCount = int(std::size(pictureEntries));
 
 // Timeline flags: each is cleared once and never set again, so the demo runs once.
-extern uint8_t partOneActive;    // cleared by the first frame at demoTime 3100 or later
+extern uint8_t partOneActive;    // cleared by the first frame at demoTime partOneEnd or later
 extern int32_t switchPending;    // cleared right after the switch to part two
 extern uint32_t loadingTexture;  // exists only while initDemo runs
 

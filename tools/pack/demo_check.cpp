@@ -12,13 +12,11 @@
 #include "assets/mesh.h"
 #include "clock/mp3.h"
 #include "clock/music.h"
+#include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "game/manifest.h"
 
 namespace {
-
-constexpr double bytesPerClockUnit = 3530.0;
-constexpr double partOneEnd = 3100, partTwoEnd = 3200;
 
 // Pictures as the start-ups load them: the loading picture and part one's are given back one by one.
 std::vector<const char*> partOnePictures()

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include "clock/clock.h"
+#include "clock/timeline_numbers.h"
 #include "demo/demo.h"
 #include "demo/timeline.h"
 #include "png_file.h"
@@ -20,16 +21,16 @@ namespace fs = std::filesystem;
 
 // The rate the clock units were made for (44.1 kHz, stereo, 16 bits), for a track that does not decode.
 constexpr double fallbackBytesPerSecond = 176400;
-constexpr const char* trackNames[2] = {"MUSIC.MP3", "MUSIC1.MP3"};
+constexpr const char* trackNames[2] = {firstTrackEntry, secondTrackEntry};
 
 int64_t framesOfPart(int part, const PartClock& clock)
 {
     int64_t k = 0;
     if (part == 1)
-        while (clock.at(k) < 3100.0f)
+        while (clock.at(k) < partOneEnd)
             ++k;
     else
-        while (clock.at(k) <= 3200.0f)
+        while (clock.at(k) <= partTwoEnd)
             ++k;
     return k + 1;
 }
@@ -38,7 +39,7 @@ static PartClock clockOfPart(int part, int fps)
 {
     const VirtualTrack* track = virtualTrack(part - 1);
     double bytes = track && track->playable ? bytesPerSecond(track->info.format) : fallbackBytesPerSecond;
-    return {bytes / 3530.0, fps};
+    return {bytes / bytesPerClockUnit, fps};
 }
 
 // Says once what the virtual clock does where the real program would not play the same.
@@ -114,13 +115,13 @@ static bool writeStill(const RenderOptions& options, const fs::path& folder, con
 static bool renderStills(const RenderOptions& options, const fs::path& folder)
 {
     if (options.part == 2)
-        drawFrame(3100.0f);  // part one's last, black frame: the next one switches to part two
+        drawFrame(partOneEnd);  // part one's last, black frame: the next one switches to part two
     PartClock clock = clockOfPart(options.part, options.fps);
     reportTrack(options.part, clock);
     int64_t k = 0;
     for (const StillTime& time : options.times) {
         // Part one's frames stop short of its end, which only the still itself may reach.
-        float limit = options.part == 1 && time.value > 3100 ? 3100.0f : float(time.value);
+        float limit = options.part == 1 && time.value > partOneEnd ? partOneEnd : float(time.value);
         while (clock.at(k) < limit)
             drawFrame(clock.at(k++));
         drawFrame(float(time.value));
