@@ -73,18 +73,18 @@ void drawShipScene()
     lookFrom(150 * std::sin(t + 2), -80 * std::sin(t + 1), 250 * std::cos(t + 2));
 
     glDisable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[2]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[envTexture]);
     glColor4f(1, 1, 1, 0.8f);
     gluQuadricOrientation(sphereQuadric, GLU_INSIDE);
     drawSphereBackdrop(now(), nullptr);
 
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[0]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[shipTexture]);
     glRotatef(90, 1, 0, 0);
     glTranslatef(0, 100, 0);
     glColor4f(0.33f, 0.43f, 0.55f, 0.8f);
-    drawMesh(0);
+    drawMesh(shipMesh);
 
     drawFloatingWord();
 
@@ -104,18 +104,18 @@ void drawCityScene()
     glDisable(GL_DEPTH_TEST);
     glColor4f(1, 1, 1, 0.8f);
     gluQuadricOrientation(sphereQuadric, GLU_INSIDE);
-    const uint32_t binds[3] = {textureSlots[3], textureSlots[4], textureSlots[2]};
+    const uint32_t binds[3] = {textureSlots[env1Texture], textureSlots[env2Texture], textureSlots[envTexture]};
     drawSphereBackdrop(now(), binds);
 
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[1]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[cityTexture]);
     glRotatef(40, 1, 0, 0);
     glRotatef(-30, 0, 1, 0);
     glRotatef(0.056f * now(), 1, 0, 0);
     glTranslatef(0, 100, -10);
     glColor4f(0.4f, 0.43f, 0.55f, 0.8f);
-    drawMesh(1);
+    drawMesh(cityMesh);
 
     drawFloatingWord();
 
@@ -130,7 +130,7 @@ void drawMorphScene()
     lookFrom(200 * std::sin(t + 2), 150 - 80 * std::sin(t + 1), 260 * std::cos(t + 2));
 
     glDisable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[5]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[env3Texture]);
     glColor4f(1, 1, 1, 0.8f);
     gluQuadricOrientation(sphereQuadric, GLU_INSIDE);
     glPushMatrix();
@@ -140,10 +140,10 @@ void drawMorphScene()
 
     // Both meshes stand at the origin in the camera's frame and carry the sphere's colour.
     glEnable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[7]);
-    drawMesh(2);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[0]);
-    drawMesh(4);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[env5Texture]);
+    drawMesh(dddMesh);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[shipTexture]);
+    drawMesh(envMeshDeformed);
     // With only the camera on the modelview matrix; the result is drawn next frame.
     deformEnvMesh();
 

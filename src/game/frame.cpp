@@ -18,9 +18,6 @@ float spawnTimer = 1.1f;  // above 1.0, so that the first frame places a monster
 float dyingAlpha = 0.0f;
 int32_t dyingPicture = 0, dyingColumn = 0, dyingRow = 0;
 
-constexpr int32_t firstPhotoSlot = 2;
-constexpr int32_t cursorSlot = 24;
-
 // The cell in column c, row r has its lower-left corner here and is one photo tile large.
 static int32_t cellX(int32_t column) { return 145 + 83 * column; }
 static int32_t cellY(int32_t row) { return 287 - 83 * row; }
@@ -57,7 +54,7 @@ void updateMonster()
     // In 32-bit floats the timer is still below 1.0 after 50 steps and passes it after 51.
     spawnTimer = spawnTimer + 0.02f;
     drawSprite(float(cellX(monsterColumn)), float(cellY(monsterRow)), spawnTimer, 77, 76,
-               textureSlots[firstPhotoSlot + monsterPicture]);
+               textureSlots[firstPhotoTexture + monsterPicture]);
     glDisable(GL_BLEND);
 }
 
@@ -95,7 +92,7 @@ void drawDyingMonster()
     dyingAlpha = dyingAlpha - 0.007f;
     // Rises 50 pixels over its fade: 0.35 pixels a frame.
     double y = double(cellY(dyingRow)) - 50.0 * double(dyingAlpha) + 50.0;
-    drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76, textureSlots[firstPhotoSlot + dyingPicture]);
+    drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76, textureSlots[firstPhotoTexture + dyingPicture]);
     glDisable(GL_BLEND);
 }
 
@@ -108,8 +105,8 @@ void interactiveFrame()
     loadFrameProjection();
 
     glDisable(GL_BLEND);
-    drawSprite(0, 115, 1.0f, 640, 250, textureSlots[0]);   // the backdrop behind the grid
-    drawSprite(151, 70, 1.0f, 337, 33, textureSlots[1]);   // the strip below it
+    drawSprite(0, 115, 1.0f, 640, 250, textureSlots[greetsTexture]);
+    drawSprite(151, 70, 1.0f, 337, 33, textureSlots[monstersTexture]);
 
     updateMonster();
     handleShot();
@@ -118,6 +115,6 @@ void interactiveFrame()
     // The cursor, additive, spans 21 pixels left to 22 right of the pointer and 18 to 54 above it.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawSprite(float(mouseX() - 21), float(498 - mouseY()), 1.0f, 43, 36, textureSlots[cursorSlot]);
+    drawSprite(float(mouseX() - 21), float(498 - mouseY()), 1.0f, 43, 36, textureSlots[cursorTexture]);
     glDisable(GL_BLEND);
 }

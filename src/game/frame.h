@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-extern int32_t monsterPicture;   // photo tile 0..21; its texture is textureSlots[2 + monsterPicture]
+extern int32_t monsterPicture;   // photo tile 0..21; its texture is textureSlots[firstPhotoTexture + monsterPicture]
 extern int32_t monsterColumn;    // 0..5
 extern int32_t monsterRow;       // 0..2, row 0 at the top
 extern float spawnTimer;         // the monster's alpha; a new monster comes once it reaches 1.0

@@ -9,6 +9,8 @@
 #include "game/library.h"
 #include "shell/shell.h"
 
+static_assert(gameTextureCount <= textureSlotCount);
+
 static uint32_t extractToScratch(const char* name)
 {
     return extractEntry(name, scratchBuffer, scratchBufferSize);
@@ -22,13 +24,13 @@ void initInteractive()
 
     Image image{};
     loadImage(greetsEntry, &image);
-    textureSlots[0] = createTexture(&image);
+    textureSlots[greetsTexture] = createTexture(&image);
     loadImage(monstersEntry, &image);
-    textureSlots[1] = createTexture(&image);
+    textureSlots[monstersTexture] = createTexture(&image);
     loadImage(photosEntry, &image);
-    sliceSheet(&image, photosEntry, photoTileWidth, photoTileHeight, photoTileCount, &textureSlots[2]);
+    sliceSheet(&image, photosEntry, photoTileWidth, photoTileHeight, photoTileCount, &textureSlots[firstPhotoTexture]);
     loadImage(mouseEntry, &image);
-    textureSlots[24] = createTexture(&image);
+    textureSlots[cursorTexture] = createTexture(&image);
 
     initEntry(44100, 64, 1);
     // One after another through the same buffer: the library copies each sound before the next load.
