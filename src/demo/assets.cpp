@@ -21,7 +21,7 @@ void loadPartOneTextures()
     for (int32_t slot = 0; slot < demoTextureCount; ++slot) {
         loadImage(partOneTextureEntries[slot], &work);
         textureSlots[slot] = createTexture(&work);
-        arenaUndoLast();
+        arenaUndoLast(work.pixels);
     }
 }
 

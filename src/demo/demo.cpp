@@ -28,7 +28,7 @@ static void showLoadingPicture()
     loadFrameProjection();
     loadingTexture = createTexture(&loading);
     drawSprite(0, 0, 1.0f, 640, 480, loadingTexture);
-    arenaUndoLast();
+    arenaUndoLast(loading.pixels);
     // Stays on screen, unchanged, until the first frame: nothing is drawn while the rest loads.
     presentFrame();
 }

@@ -1,7 +1,6 @@
 // The game's start-up: its pictures from the data pack, then its sounds and tune through the optional
 // library. Nothing is given back to the arena and neither the music streams nor the clock start: the
 // game counts its time in frames.
-#include "archive/archive.h"
 #include "assets/arena.h"
 #include "assets/image.h"
 #include "assets/pack.h"
@@ -10,11 +9,6 @@
 #include "shell/shell.h"
 
 static_assert(gameTextureCount <= textureSlotCount);
-
-static uint32_t extractToScratch(const char* name)
-{
-    return extractEntry(name, scratchBuffer, scratchBufferSize);
-}
 
 void initInteractive()
 {
