@@ -15,9 +15,9 @@ constexpr uint8_t mainBlock = 0x73;
 constexpr uint8_t fileBlock = 0x74;
 constexpr uint8_t subBlock = 0x77;  // ends every search
 
-constexpr uint16_t solidArchive = 0x0008;    // main header: each entry continues the one before
-constexpr uint16_t hasAddedSize = 0x8000;    // block: a 32-bit size of data after the header follows
-constexpr uint16_t continuesSolid = 0x0010;  // file header: the entry continues the decoder state before it
+constexpr uint16_t solidArchive = 0x0008;        // main header: each entry continues the one before
+constexpr uint16_t hasAddedSize = 0x8000;        // block: a 32-bit size of data after the header follows
+constexpr uint16_t continuesSolidFlag = 0x0010;  // file header: the entry continues the decoder state before it
 
 constexpr int32_t mainHeaderFixedSize = 13;
 constexpr int32_t fileHeaderFixedSize = 32;

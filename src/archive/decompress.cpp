@@ -709,7 +709,7 @@ void startDecoderChain(DecoderState& d)
 DecodeResult decompressEntry(ArchiveReader& reader, DecoderState& d)
 {
     const FileHeader& header = reader.fileHeader;
-    bool continues = (header.blockFlags & continuesSolid) != 0;
+    bool continues = (header.blockFlags & continuesSolidFlag) != 0;
     // A continuing entry needs the state of the entry before it, in the same walk over a solid archive.
     bool usable = !continues || (d.chainIntact && (reader.mainHeader.blockFlags & solidArchive));
     d.chainIntact = false;

@@ -25,9 +25,9 @@ static int32_t cellY(int32_t row) { return 287 - 83 * row; }
 static int32_t mouseX() { return int16_t(mousePosition & 0xFFFF); }
 static int32_t mouseY() { return int16_t(uint32_t(mousePosition) >> 16); }
 
-int32_t randomChoice(int32_t n)
+int32_t randomUpTo(int32_t highest)
 {
-    int64_t scaled = int64_t(randomNext()) * n;
+    int64_t scaled = int64_t(randomNext()) * highest;
     int64_t whole = scaled / 32768, rest = scaled % 32768;
     if (rest > 16384 || (rest == 16384 && (whole & 1)))
         ++whole;
@@ -44,11 +44,11 @@ void updateMonster()
 {
     if (spawnTimer >= 1.0f) {
         // Four draws in this order; the new cell may be the old one.
-        monsterPicture = randomChoice(photoTileCount - 1);
-        monsterColumn = randomChoice(5);
-        monsterRow = randomChoice(2);
+        monsterPicture = randomUpTo(photoTileCount - 1);
+        monsterColumn = randomUpTo(5);
+        monsterRow = randomUpTo(2);
         spawnTimer = 0.0f;
-        playSampleEntry(-1, inSamples[randomChoice(soundVariants - 1)]);
+        playSampleEntry(-1, inSamples[randomUpTo(soundVariants - 1)]);
     }
     blendOver();
     // In 32-bit floats the timer is still below 1.0 after 50 steps and passes it after 51.
@@ -68,7 +68,7 @@ void handleShot()
     if (hitTest(mouseX(), 480 - mouseY())) {
         dyingAlpha = 1.0f;
         spawnTimer = 1.0f;  // the next frame replaces the monster
-        playSampleEntry(-1, dieSamples[randomChoice(soundVariants - 1)]);
+        playSampleEntry(-1, dieSamples[randomUpTo(soundVariants - 1)]);
     }
 }
 

@@ -11,7 +11,8 @@ extern float spawnTimer;         // the monster's alpha; a new monster comes onc
 extern float dyingAlpha;         // the monster hit last fades while this is above 0
 extern int32_t dyingPicture, dyingColumn, dyingRow;
 
-int32_t randomChoice(int32_t n);  // randomNext() * n / 32768 rounded to nearest, ties to even: 0..n
+// randomNext() * highest / 32768 rounded to nearest, ties to even: 0..highest, both included.
+int32_t randomUpTo(int32_t highest);
 void updateMonster();
 void handleShot();
 void drawDyingMonster();

@@ -45,7 +45,7 @@ static void putFileHeader(std::vector<uint8_t>& out, const PackEntry& entry, con
     size_t start = out.size();
     put16(out, 0);
     out.push_back(fileBlock);
-    put16(out, hasAddedSize | (encoded.continuesSolid ? continuesSolid : 0));
+    put16(out, hasAddedSize | (encoded.continuesSolid ? continuesSolidFlag : 0));
     put16(out, static_cast<uint32_t>(fileHeaderFixedSize + entry.name.size()));
     put32(out, static_cast<uint32_t>(encoded.packed.size()));
     put32(out, static_cast<uint32_t>(entry.content.size()));
