@@ -23,8 +23,8 @@ struct DecoderState {
     bool fastRuns = true;
 
     // The refill points keep every read inside the buffer; the padding lets the decoding loop load eight
-    // whole bytes at a time.
-    uint8_t inputBuffer[inputBufferSize + 16] = {};
+    // whole bytes at a time. Aligned, as the copies of each refill are faster into whole lines.
+    alignas(64) uint8_t inputBuffer[inputBufferSize + 16] = {};
     uint32_t inputPos = 0, inputBit = 0, inputEnd = 0;
     // Bytes of the buffer that hold this entry's data; reading past them means the stream is cut short.
     uint32_t inputValid = 0;
