@@ -1,18 +1,69 @@
-// afterglow: a self-running audiovisual demo. It takes no arguments: it plays the data pack `data` of the
-// working directory full screen, and quits by itself at the end or on Escape.
+// afterglow: a self-running audiovisual demo. It plays the data pack `data` of the working directory, or
+// where there is none the pack installed with the program, full screen, and quits by itself at the end or
+// on Escape. The same program in the game's folder (afterglow-game) runs the game.
+#include "game/dynamic_library.h"
 #include "shell/platform.h"
+#include "shell/version.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <string>
+
+// The program's name and the installed pack's path from its own folder, as this executable is installed.
+static const char programName[] = AFTERGLOW_PROGRAM;
+static const char installedPackFromHere[] = AFTERGLOW_INSTALLED_PACK;
+
+static void printHelp(const std::string& installed)
+{
+    std::printf("usage: %s [--data PACK]\n\n", programName);
+    if (!std::strcmp(programName, "afterglow-game"))
+        std::printf("Runs the afterglow monster gallery, a mouse shooting game: click just below a monster\n"
+                    "to shoot it. Escape quits. Its sound library afterglow-sfx.so lies in the program's\n"
+                    "own folder; without it the demo plays instead.\n\n");
+    else
+        std::printf("Plays the demo full screen at 640x480, with its music, and quits by itself when it\n"
+                    "ends. Escape quits earlier. With the sound library afterglow-sfx.so in the program's\n"
+                    "own folder, as afterglow-game has it, runs the game instead.\n\n");
+    std::printf("The data pack is the file 'data' in the working directory, or where there is none the\n"
+                "pack installed with the program (%s).\n\n"
+                "  --data PACK   play the data pack PACK instead\n"
+                "  --version     print the version and exit\n",
+                installed.c_str());
+}
+
+// Found from the program's own executable, never from the working directory or an outside setting.
+static std::string installedPack()
+{
+    std::string directory = executableDirectory();
+    if (directory.empty())
+        return {};
+    return (std::filesystem::path(directory) / installedPackFromHere).lexically_normal().string();
+}
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("usage: afterglow\n\n"
-                    "Plays the demo full screen at 640x480 from the data pack 'data' in the working\n"
-                    "directory, with its music, and quits by itself when it ends. Escape quits earlier.\n"
-                    "With the sound library afterglow-sfx.so beside the program, runs the game instead.\n");
-        return 0;
+    std::string named;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!std::strcmp(arg, "--help") || !std::strcmp(arg, "-h")) {
+            printHelp(installedPack());
+            return 0;
+        }
+        if (!std::strcmp(arg, "--version")) {
+            printVersion(programName);
+            return 0;
+        }
+        if (!std::strcmp(arg, "--data") && i + 1 < argc && argv[i + 1][0]) {
+            named = argv[++i];
+        } else if (!std::strncmp(arg, "--data=", 7) && arg[7]) {
+            named = arg + 7;
+        } else {
+            std::fprintf(stderr, "%s: %s '%s' (see %s --help)\n", programName,
+                         std::strcmp(arg, "--data") ? "unknown argument" : "a pack must follow", arg, programName);
+            return 2;
+        }
     }
+    setPackLocation(named, installedPack());
     runShell();
 }

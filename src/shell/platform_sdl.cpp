@@ -205,11 +205,6 @@ void fatalError(const char* text)
     endProcess(1);
 }
 
-std::string packFilePath(const char* name)
-{
-    return windowsFileName(name);
-}
-
 void runShell()
 {
     createMainWindow();

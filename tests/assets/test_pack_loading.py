@@ -25,7 +25,7 @@ def run_with_pack(make_pack):
 def test_missing_pack_shows_a_message_and_exits_1():
     code, err = run_with_pack(lambda path: None)
     assert code == 1, f"exit code {code}\n{err}"
-    assert "cannot open the data pack 'data': No such file or directory" in err, err
+    assert "cannot find the data pack: there is no 'data' in the working directory" in err, err
 
 
 def test_pack_shorter_than_its_seed_is_refused():

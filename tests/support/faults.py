@@ -93,7 +93,7 @@ class Run:
         return f"exit code {self.code}, boxes {self.boxes}, escaped {self.escaped}\nstderr:\n{self.err}"
 
 
-def run(folder, program=PROGRAM, escape_after=None, timeout=90, **env):
+def run(folder, program=PROGRAM, escape_after=None, timeout=90, args=(), **env):
     """Runs the program in folder on a private display, pressing Return on every message box it opens.
 
     With escape_after, presses Escape once the program has run that many seconds without opening a box
@@ -104,7 +104,7 @@ def run(folder, program=PROGRAM, escape_after=None, timeout=90, **env):
         for name, value in env.items():
             if value is None:
                 del environment[name]
-        proc = subprocess.Popen([program], cwd=folder, env=environment, stdout=subprocess.DEVNULL, stderr=err)
+        proc = subprocess.Popen([program, *args], cwd=folder, env=environment, stdout=subprocess.DEVNULL, stderr=err)
         boxes, escaped = [], False
         started = last_box = time.monotonic()
         while proc.poll() is None:

@@ -172,7 +172,13 @@ def run_tests(namespace, argv):
     """Runs the test_* functions of a module (those named on the command line, or all), printing each result."""
     import sys
     import traceback
+    import shutil
     names = argv[1:] or sorted(n for n in namespace if n.startswith("test_") and callable(namespace[n]))
+    # Every temporary file of the run, the programs' own included, goes into one folder that is removed at the
+    # end, so that a suite run many times does not fill the disk. A failing run keeps it for a look.
+    scratch = tempfile.mkdtemp(prefix="afterglow-run-")
+    tempfile.tempdir = scratch
+    os.environ["TMPDIR"] = scratch
     failed = 0
     for name in names:
         started = time.monotonic()
@@ -181,6 +187,8 @@ def run_tests(namespace, argv):
             print(f"ok   {name} ({time.monotonic() - started:.1f} s)")
         except Exception:
             failed += 1
-            print(f"FAIL {name}")
+            print(f"FAIL {name} (its files are in {scratch})")
             traceback.print_exc()
+    if not failed:
+        shutil.rmtree(scratch, ignore_errors=True)
     sys.exit(1 if failed else 0)

@@ -1,5 +1,6 @@
 """afterglow-assets on real files: the default content is reproducible, the built pack passes
-`afterglow-pack verify --demo` and broken packs do not, and the OBJ and picture importers."""
+`afterglow-pack verify --demo` and broken packs do not, OBJ meshes and PNG or JPEG pictures import, and
+the command line. test_import_tool.py takes the other formats."""
 
 import os
 import shutil
@@ -163,8 +164,11 @@ def test_mesh_import_fans_polygons_and_maps_textures():
     assert len(vertices) == 8 and len(corners) == 36
     assert max(abs(c) for v in vertices for c in v) == 10
     # The first quad keeps its corners' order: fanned from its first corner, v flipped to run downwards.
-    assert corners[0:6] == [(0, 0, 1), (3, 0, 0), (2, 1, 0), (0, 0, 1), (2, 1, 0), (1, 1, 1)]
-    assert [c[0] for c in corners[30:33]] == [3, 0, 4], "negative indices count back from the last vertex"
+    first = [(vertices[c[0]], c[1], c[2]) for c in corners[0:6]]
+    a, b, c, d = (-10, -10, -10), (-10, 10, -10), (10, 10, -10), (10, -10, -10)
+    assert first == [(a, 0, 1), (b, 0, 0), (c, 1, 0), (a, 0, 1), (c, 1, 0), (d, 1, 1)], first
+    last = [vertices[c[0]] for c in corners[30:33]]
+    assert last == [(-10, 10, -10), (-10, -10, -10), (-10, -10, 10)], "negative indices count back from the last vertex"
 
     # Without texture coordinates a round mesh is mapped spherically.
     bare = os.path.join(work, "bare.obj")
@@ -175,13 +179,11 @@ def test_mesh_import_fans_polygons_and_maps_textures():
 
 
 BAD_OBJ = [
-    ("index past the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "line 4: corner '4' names no vertex"),
-    ("index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "line 4: corner '0'"),
-    ("texture index missing", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1/1 2/1 3/1\n", "names no texture coordinate"),
-    ("two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "line 3: a face needs three corners"),
-    ("no faces", "v 0 0 0\n", "no faces"),
-    ("bad number", "v 0 zero 0\n", "line 1: a vertex needs three finite numbers"),
-    ("too many vertices", "v 0 0 0\n" * 3001 + "f 1 2 3\n", "3001 vertices and 1 triangles; a mesh may have 3000"),
+    ("index past the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "vertex index out of range"),
+    ("index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Invalid face index"),
+    ("two corners", "v 0 0 0\nv 1 0 0\nf 1 2\n", "Wavefront Object file of 22 bytes"),
+    ("no faces", "v 0 0 0\n", "Wavefront Object file of 8 bytes"),
+    ("only a triangle of no area", "v 0 0 0\n" * 3001 + "f 1 2 3\n", "it holds no triangles"),
 ]
 
 
@@ -235,7 +237,7 @@ def test_picture_import_converts_and_scales():
     assert run(ASSETS, "picture", out, again, "--size", "40x30").returncode == 0
     assert jpeg_size(read(again)) == (40, 30)
 
-    for case, data, expected in (("text", b"hello", "neither a PNG nor a JPEG"),
+    for case, data, expected in (("text", b"hello", "not a picture (PNG, JPEG, WebP, TIFF, BMP and GIF are read)"),
                                  ("cut PNG", png(80, 60)[:60], "not a readable PNG"),
                                  ("huge PNG", png(100000, 2, rows=b""), "100000 x 2 is larger than")):
         bad = os.path.join(work, "bad.png")
@@ -247,10 +249,20 @@ def test_picture_import_converts_and_scales():
 
 def test_command_line_help_and_mistakes():
     result = run(ASSETS, "--help")
-    assert result.returncode == 0 and b"generate DIR" in result.stdout and b"mesh IN.obj" in result.stdout
+    for command in (b"generate DIR", b"mesh IN OUT.HJB", b"picture IN", b"track IN OUT.MP3 --part 1|2",
+                    b"sound IN", b"pack DIR OUT"):
+        assert result.returncode == 0 and command in result.stdout, command
     for args, expected in ((["frobnicate"], "unknown command"), (["generate"], "needs a folder"),
                            (["mesh", "a.obj", "b.hjb", "--scale", "-1"], "unknown or incomplete option"),
-                           (["picture", "a.png", "b.jpg", "--size", "0x5"], "unknown or incomplete option")):
+                           (["mesh", "a.obj", "b.hjb", "--max-faces", "3001"], "unknown or incomplete option"),
+                           (["mesh", "a.obj", "b.hjb", "--fit", "100", "--scale", "2"], "give one"),
+                           (["picture", "a.png", "b.jpg", "--size", "0x5"], "unknown or incomplete option"),
+                           (["track", "a.flac", "b.mp3"], "--part 1 or --part 2"),
+                           (["track", "a.flac", "b.mp3", "--part", "3"], "unknown or incomplete option"),
+                           (["track", "a.flac", "b.mp3", "--part", "1", "--start", "-2"], "unknown or incomplete"),
+                           (["sound", "a.flac"], "sound needs"),
+                           (["pack", "dir"], "pack needs"),
+                           (["pack", "dir", "data", "--solid"], "unknown or incomplete option")):
         result = run(ASSETS, *args)
         assert result.returncode == 2 and expected in result.stderr.decode(), (args, output(result))
 

@@ -21,6 +21,10 @@ struct ContentOptions {
 void addPictureEntry(std::vector<ContentEntry>& out, const ContentOptions& options, const std::string& name,
                      const Canvas& canvas, int quality);
 
+// The game's sound effects: mono PCM WAV files at this rate, samples from -1 to 1, 8 or 16 bits.
+constexpr int effectRate = 22050;
+std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int bits);
+
 // The groups of content, each appending its entries. Groups share no state, so they can run side by side.
 void generateBackdrops(const ContentOptions& options, std::vector<ContentEntry>& out);   // part one
 void generateShowPictures(const ContentOptions& options, std::vector<ContentEntry>& out); // part two

@@ -36,17 +36,10 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 
 }  // namespace
 
-bool generateContent(const std::string& dir, const ContentOptions& options, bool quiet)
+std::vector<ContentEntry> makeContent(const ContentOptions& options, bool quiet)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "afterglow-assets: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
-        return false;
-    }
     // Each group runs on a thread of its own and fills only its own list, so the bytes do not depend on
     // the order the threads finish in; only the progress lines do. Timing is reported, never used.
-    auto start = std::chrono::steady_clock::now();
     std::vector<ContentEntry> results[groupCount];
     std::mutex printing;
     size_t finished = 0;
@@ -68,16 +61,31 @@ bool generateContent(const std::string& dir, const ContentOptions& options, bool
         });
     for (std::thread& thread : threads)
         thread.join();
+    std::vector<ContentEntry> all;
+    for (std::vector<ContentEntry>& list : results)
+        for (ContentEntry& entry : list)
+            all.push_back(std::move(entry));
+    return all;
+}
+
+bool generateContent(const std::string& dir, const ContentOptions& options, bool quiet)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        std::fprintf(stderr, "afterglow-assets: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+        return false;
+    }
+    auto start = std::chrono::steady_clock::now();
     size_t entries = 0;
-    for (const std::vector<ContentEntry>& list : results)
-        for (const ContentEntry& entry : list) {
-            std::filesystem::path path = std::filesystem::path(dir) / entry.name;
-            if (!writeFile(path, entry.bytes)) {
-                std::fprintf(stderr, "afterglow-assets: cannot write %s\n", path.c_str());
-                return false;
-            }
-            ++entries;
+    for (const ContentEntry& entry : makeContent(options, quiet)) {
+        std::filesystem::path path = std::filesystem::path(dir) / entry.name;
+        if (!writeFile(path, entry.bytes)) {
+            std::fprintf(stderr, "afterglow-assets: cannot write %s\n", path.c_str());
+            return false;
         }
+        ++entries;
+    }
     if (!quiet)
         std::printf("%zu entries written to %s in %.2f s\n", entries, dir.c_str(), secondsSince(start));
     return true;

@@ -7,6 +7,9 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "file_kind.h"
+#include "picture_formats.h"
+
 namespace {
 
 struct JpegError {
@@ -22,18 +25,19 @@ void onJpegError(j_common_ptr info)
     longjmp(error->jump, 1);
 }
 
-// Pictures from outside are refused above these sizes, far beyond any texture the demo can use, before
-// any pixel memory is taken for them.
-constexpr int maxImportSide = 8192;
-constexpr int64_t maxImportPixels = 8192 * 4096;
-
-bool tooLarge(int64_t width, int64_t height, std::string& error)
+// Photoshop and the programs after it write CMYK JPEGs with an Adobe marker and every ink inverted (255 is
+// no ink); files without the marker hold the inks as they are. Without a colour profile, each channel is
+// the light its ink and the black let through.
+void inksToRgb(const uint8_t* inks, uint8_t* rgb, JDIMENSION width, bool inverted)
 {
-    if (width <= maxImportSide && height <= maxImportSide && width * height <= maxImportPixels)
-        return false;
-    error = "picture of " + std::to_string(width) + " x " + std::to_string(height) + " is larger than " +
-            std::to_string(maxImportSide) + " pixels on a side or " + std::to_string(maxImportPixels) + " in all";
-    return true;
+    for (JDIMENSION x = 0; x < width; ++x) {
+        const uint8_t* p = inks + size_t(x) * 4;
+        int k = inverted ? p[3] : 255 - p[3];
+        for (int c = 0; c < 3; ++c) {
+            int light = inverted ? p[c] : 255 - p[c];
+            rgb[size_t(x) * 3 + size_t(c)] = uint8_t((light * k + 127) / 255);
+        }
+    }
 }
 
 bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
@@ -54,44 +58,104 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.out_color_space = JCS_RGB;
+    // libjpeg turns greyscale and YCbCr into RGB itself, but gives CMYK and YCCK only as CMYK.
+    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
     jpeg_start_decompress(&info);
     picture.width = int(info.output_width);
     picture.height = int(info.output_height);
     picture.rgb.assign(size_t(picture.width) * picture.height * 3, 0);
+    // The row of inks comes from libjpeg's own pool, which jpeg_destroy_decompress frees on every path.
+    JSAMPARRAY inks = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                                       info.output_width * 4, 1)
+                           : nullptr;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = picture.rgb.data() + size_t(info.output_scanline) * picture.width * 3;
+        uint8_t* out = picture.rgb.data() + size_t(info.output_scanline) * picture.width * 3;
+        JSAMPROW row = cmyk ? inks[0] : out;
         jpeg_read_scanlines(&info, &row, 1);
+        if (cmyk)
+            inksToRgb(inks[0], out, info.output_width, info.saw_Adobe_marker);
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
 }
 
+// libpng reads from the bytes in memory and reports errors by a jump back to readPng.
+struct PngSource {
+    const std::vector<uint8_t>* bytes;
+    size_t at;
+    std::string message;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t size)
+{
+    PngSource& source = *static_cast<PngSource*>(png_get_io_ptr(png));
+    if (size > source.bytes->size() - source.at)
+        png_error(png, "the file ends early");
+    std::memcpy(out, source.bytes->data() + source.at, size);
+    source.at += size;
+}
+
+void pngError(png_structp png, png_const_charp message)
+{
+    static_cast<PngSource*>(png_get_error_ptr(png))->message = message;
+    png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// Everything it writes after setjmp lives outside its own frame (source, rows, picture), as a jump back
+// requires. The pixels come as 8-bit RGBA: palettes and grey expanded, 16-bit samples scaled with
+// rounding; the stored values are taken as they stand, with no gamma applied, as viewers show them.
+bool readPng(png_structp png, png_infop info, PngSource& source, std::vector<png_bytep>& rows, RgbPicture& picture,
+             std::string& error)
+{
+    if (setjmp(png_jmpbuf(png))) {
+        error = "not a readable PNG: " + source.message;
+        return false;
+    }
+    png_set_read_fn(png, &source, pngRead);
+    png_read_info(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+    if (tooLarge(width, height, error))
+        return false;
+    png_set_expand(png);
+    png_set_scale_16(png);
+    png_set_gray_to_rgb(png);
+    png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    picture.width = int(width);
+    picture.height = int(height);
+    picture.rgb.assign(size_t(width) * height * 4, 0);
+    rows.resize(height);
+    for (png_uint_32 y = 0; y < height; ++y)
+        rows[y] = picture.rgb.data() + size_t(y) * width * 4;
+    png_read_image(png, rows.data());
+    // Alpha is flattened over black in place: each pixel's three bytes go where the earlier ones ended.
+    uint8_t* p = picture.rgb.data();
+    for (size_t i = 0; i < size_t(width) * height; ++i)
+        for (int c = 0; c < 3; ++c)
+            p[i * 3 + size_t(c)] = overBlack(p[i * 4 + size_t(c)], p[i * 4 + 3]);
+    picture.rgb.resize(size_t(width) * height * 3);
+    return true;
+}
+
 bool decodePng(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
 {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
-        error = std::string("not a readable PNG: ") + image.message;
+    PngSource source{&bytes, 0, ""};
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, pngError, pngWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        error = "not enough memory to read a PNG";
         return false;
     }
-    if (tooLarge(image.width, image.height, error)) {
-        png_image_free(&image);
-        return false;
-    }
-    image.format = PNG_FORMAT_RGB;
-    picture.width = int(image.width);
-    picture.height = int(image.height);
-    picture.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    png_color black{0, 0, 0};
-    if (!png_image_finish_read(&image, &black, picture.rgb.data(), 0, nullptr)) {
-        error = std::string("not a readable PNG: ") + image.message;
-        png_image_free(&image);
-        return false;
-    }
-    return true;
+    std::vector<png_bytep> rows;
+    bool read = readPng(png, info, source, rows, picture, error);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read;
 }
 
 }  // namespace
@@ -135,11 +199,21 @@ bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::
         return decodePng(bytes, picture, error);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
         return decodeJpeg(bytes, picture, error);
-    error = "neither a PNG nor a JPEG file";
+    std::string format = sniffFormat(bytes.data(), bytes.size()).name;
+    if (format == "WebP picture")
+        return decodeWebp(bytes, picture, error);
+    if (format == "TIFF picture")
+        return decodeTiff(bytes, picture, error);
+    if (format == "BMP picture")
+        return decodeBmp(bytes, picture, error);
+    if (format == "GIF picture")
+        return decodeGif(bytes, picture, error);
+    error = (format.empty() ? std::string("not a picture") : "a " + format + ", not a picture") +
+            " (PNG, JPEG, WebP, TIFF, BMP and GIF are read)";
     return false;
 }
 
-bool writePng(const std::string& path, const RgbPicture& picture, std::string& error)
+bool writePng(const std::string& path, const RgbPicture& picture, std::string& error, const std::vector<uint8_t>& alpha)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -147,7 +221,15 @@ bool writePng(const std::string& path, const RgbPicture& picture, std::string& e
     image.width = png_uint_32(picture.width);
     image.height = png_uint_32(picture.height);
     image.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, picture.rgb.data(), 0, nullptr)) {
+    std::vector<uint8_t> rgba;
+    if (!alpha.empty()) {
+        image.format = PNG_FORMAT_RGBA;
+        rgba.reserve(alpha.size() * 4);
+        for (size_t i = 0; i < alpha.size(); ++i)
+            rgba.insert(rgba.end(), {picture.rgb[i * 3], picture.rgb[i * 3 + 1], picture.rgb[i * 3 + 2], alpha[i]});
+    }
+    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.empty() ? picture.rgb.data() : rgba.data(), 0,
+                                 nullptr)) {
         error = std::string("cannot write ") + path + ": " + image.message;
         return false;
     }

@@ -1,4 +1,5 @@
-// Picture files in and out: JPEG entries (libjpeg-turbo), PNG previews and PNG or JPEG imports (libpng).
+// Picture files in and out: JPEG entries (libjpeg-turbo), PNG previews (libpng), and imports of PNG, JPEG,
+// WebP, TIFF, BMP and GIF.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,9 @@ struct RgbPicture {
 
 // Baseline JPEG with 4:4:4 colour at the given quality (1..100); the same input gives the same bytes.
 std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality);
-// A JPEG or PNG file's bytes to RGB (alpha is dropped over black). False with a reason on bad input.
+// A picture file's bytes to RGB: greyscale, palettes, 16-bit samples and CMYK converted, alpha flattened
+// on black, an animation's first frame. False with a reason on bad input.
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error);
-bool writePng(const std::string& path, const RgbPicture& picture, std::string& error);
+// With alpha (width * height opacities) the PNG is RGBA, else RGB.
+bool writePng(const std::string& path, const RgbPicture& picture, std::string& error,
+              const std::vector<uint8_t>& alpha = {});

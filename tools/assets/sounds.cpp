@@ -8,8 +8,6 @@
 #include "content.h"
 
 namespace {
-
-constexpr int effectRate = 22050;
 constexpr double tau = 6.283185307179586;
 
 void put16(std::vector<uint8_t>& out, uint32_t v) { out.push_back(uint8_t(v)), out.push_back(uint8_t(v >> 8)); }
@@ -19,6 +17,8 @@ void putTag(std::vector<uint8_t>& out, const char* tag)
     for (int i = 0; i < 4; ++i)
         out.push_back(uint8_t(tag[i]));
 }
+
+}  // namespace
 
 // A canonical 44-byte-header WAV: RIFF, fmt (PCM), data. 8-bit samples are unsigned, 16-bit signed.
 std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int bits)
@@ -49,6 +49,8 @@ std::vector<uint8_t> encodeWav(const std::vector<float>& samples, int bits)
         out.push_back(0);   // chunks are padded to an even length
     return out;
 }
+
+namespace {
 
 std::vector<float> render(double seconds, Rng& rng, float (*voice)(double t, double length, int variant, Rng& rng), int variant)
 {

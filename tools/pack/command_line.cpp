@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "shell/version.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -7,6 +9,7 @@ struct ParsedLine {
     std::vector<std::string> positional;
     std::map<std::string, std::string> options;
     bool help = false;
+    bool version = false;
 };
 
 static const OptionSpec* findOption(const std::vector<CommandSpec>& commands, const std::string& name)
@@ -34,6 +37,10 @@ static bool parseLine(const char* tool, const std::vector<CommandSpec>& commands
         }
         if (arg == "--help" || arg == "-h") {
             line.help = true;
+            continue;
+        }
+        if (arg == "--version") {
+            line.version = true;
             continue;
         }
         std::string value;
@@ -78,6 +85,10 @@ int runCommandLine(const char* tool, const char* toolHelp, const std::vector<Com
     ParsedLine line;
     if (!parseLine(tool, commands, argc, argv, line))
         return 2;
+    if (line.version) {
+        printVersion(tool);
+        return 0;
+    }
     if (line.positional.empty()) {
         std::fputs(toolHelp, line.help ? stdout : stderr);
         return line.help ? 0 : 2;

@@ -1,5 +1,5 @@
 // A small command-line parser for tools with commands: `tool COMMAND OPERAND... [OPTION...]`, options
-// anywhere on the line, `--` ends them, `--help` on the tool and on every command.
+// anywhere on the line, `--` ends them, `--help` on the tool and on every command, `--version`.
 #pragma once
 
 #include <map>

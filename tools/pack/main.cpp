@@ -16,7 +16,7 @@ static const char toolHelp[] =
     "  verify PACK          extract every entry and check its size and CRC-32\n"
     "\n"
     "Every command reads data packs and plain archives alike. Options may stand anywhere on the line;\n"
-    "'afterglow-pack COMMAND --help' describes a command.\n";
+    "'afterglow-pack COMMAND --help' describes a command, 'afterglow-pack --version' prints the version.\n";
 
 static const char buildHelp[] =
     "usage: afterglow-pack build OUT FILE... [--seed N] [--store] [--solid] [--plain]\n"

@@ -4,6 +4,7 @@
 
 #include "archive/archive.h"
 #include "archive/decoder.h"
+#include "file_io.h"
 
 #include <cstdint>
 #include <memory>
@@ -38,8 +39,3 @@ ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& en
 
 // The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
 std::string printableName(const char* name);
-
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
-
-// Writes to a temporary file beside path and renames it over path, so a failure leaves no partial file.
-bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);

@@ -1,6 +1,7 @@
 // afterglow-render: the demo on a virtual clock, offscreen, to pictures and video.
 #include "options.h"
 #include "renderer.h"
+#include "shell/version.h"
 
 #include <cstdio>
 
@@ -11,6 +12,9 @@ int main(int argc, char** argv)
     switch (parseRenderOptions(argc, argv, options, message)) {
     case ParseResult::help:
         std::fputs(renderUsage, stdout);
+        return 0;
+    case ParseResult::version:
+        printVersion("afterglow-render");
         return 0;
     case ParseResult::error:
         std::fprintf(stderr, "afterglow-render: %s\n(afterglow-render --help tells how to call it)\n",

@@ -22,7 +22,8 @@ const char* const renderUsage =
     "                  up to each T, and the frame is drawn at exactly T\n"
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
-    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n";
+    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n"
+    "  --version       print the version and exit\n";
 
 static bool parseInt(const char* text, int low, int high, int& value)
 {
@@ -78,6 +79,8 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
             return ParseResult::help;
+        if (arg == "--version")
+            return ParseResult::version;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = arg == "--data" || arg == "--fps" || arg == "--size" || arg == "--at" ||
                           arg == "--part" || arg == "-o" || arg == "--video";

@@ -19,7 +19,7 @@ struct RenderOptions {
     std::string video;             // --video
 };
 
-enum class ParseResult { run, help, error };
+enum class ParseResult { run, help, version, error };
 
 extern const char* const renderUsage;
 

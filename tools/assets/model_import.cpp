@@ -1,0 +1,185 @@
+#include "model_import.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+#include <assimp/Importer.hpp>
+#include <assimp/importerdesc.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+
+namespace {
+
+// Far beyond anything simplification should be asked to take; a scene whose instances multiply past it
+// is refused before its copies take the memory.
+constexpr size_t largestMergedFaces = 8000000;
+// Node trees are walked recursively; files that nest deeper are refused rather than exhaust the stack.
+constexpr int deepestNode = 200;
+
+struct PositionKey {
+    float x, y, z;
+    bool operator==(const PositionKey& o) const { return std::memcmp(this, &o, sizeof o) == 0; }
+};
+
+struct PositionHash {
+    size_t operator()(const PositionKey& k) const
+    {
+        uint32_t words[3];
+        std::memcpy(words, &k, sizeof words);
+        return (size_t(words[0]) * 73856093u) ^ (size_t(words[1]) * 19349663u) ^ (size_t(words[2]) * 83492791u);
+    }
+};
+
+struct Merge {
+    const aiScene* scene;
+    ImportedModel& model;
+    std::unordered_map<PositionKey, int32_t, PositionHash> positions;
+    std::string error;
+
+    int32_t vertexAt(const aiVector3D& p)
+    {
+        // -0 and 0 are one position.
+        PositionKey key{p.x + 0.0f, p.y + 0.0f, p.z + 0.0f};
+        auto found = positions.find(key);
+        if (found != positions.end())
+            return found->second;
+        int32_t index = addVertex(model.mesh, {key.x, key.y, key.z});
+        positions.emplace(key, index);
+        return index;
+    }
+
+    bool addMesh(const aiMesh& mesh, const aiMatrix4x4& transform)
+    {
+        if (!(mesh.mPrimitiveTypes & aiPrimitiveType_TRIANGLE) || !mesh.mVertices)
+            return true;
+        if (model.mesh.faces.size() + mesh.mNumFaces > largestMergedFaces) {
+            error = "its meshes come to more than " + std::to_string(largestMergedFaces) + " triangles";
+            return false;
+        }
+        // A mirroring transform turns the winding over; the corners are swapped back so that the faces
+        // still run counter-clockwise seen from outside.
+        bool mirrored = transform.Determinant() < 0;
+        const aiVector3D* uvs = mesh.mTextureCoords[0];
+        std::vector<int32_t> vertexOf(mesh.mNumVertices, -1);
+        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            const aiFace& face = mesh.mFaces[f];
+            if (face.mNumIndices != 3)
+                continue;
+            MeshFace out{};
+            for (int c = 0; c < 3; ++c) {
+                unsigned index = face.mIndices[c];
+                if (index >= mesh.mNumVertices) {
+                    error = "a face names vertex " + std::to_string(index) + " of a mesh of " +
+                            std::to_string(mesh.mNumVertices);
+                    return false;
+                }
+                if (vertexOf[index] < 0) {
+                    aiVector3D p = transform * mesh.mVertices[index];
+                    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) {
+                        error = "a vertex has a position that is not a finite number";
+                        return false;
+                    }
+                    vertexOf[index] = vertexAt(p);
+                }
+                float u = uvs ? uvs[index].x : 0, v = uvs ? uvs[index].y : 0;
+                if (!std::isfinite(u) || !std::isfinite(v))
+                    u = v = 0;
+                // The file's v runs up from the picture's bottom; the mesh's from its top row.
+                out.corners[c] = {vertexOf[index], u, 1 - v};
+            }
+            if (mirrored)
+                std::swap(out.corners[1], out.corners[2]);
+            model.mesh.faces.push_back(out);
+            model.textured.push_back(uvs != nullptr);
+        }
+        return true;
+    }
+
+    bool addNode(const aiNode& node, const aiMatrix4x4& parent, int depth)
+    {
+        if (depth > deepestNode) {
+            error = "its nodes nest more than " + std::to_string(deepestNode) + " deep";
+            return false;
+        }
+        aiMatrix4x4 transform = parent * node.mTransformation;
+        for (unsigned i = 0; i < node.mNumMeshes; ++i)
+            if (node.mMeshes[i] < scene->mNumMeshes && !addMesh(*scene->mMeshes[node.mMeshes[i]], transform))
+                return false;
+        for (unsigned i = 0; i < node.mNumChildren; ++i)
+            if (node.mChildren[i] && !addNode(*node.mChildren[i], transform, depth + 1))
+                return false;
+        return true;
+    }
+};
+
+void configure(Assimp::Importer& importer)
+{
+    // Points and lines are dropped, and so are triangles of no area, which carry no surface to draw.
+    importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
+    importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+}
+
+constexpr unsigned importSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
+                                 aiProcess_FindDegenerates | aiProcess_GenUVCoords | aiProcess_ValidateDataStructure;
+
+// "glTF2 Importer" and the like, without the last word.
+std::string readerName(const Assimp::Importer& importer, const std::string& extension)
+{
+    const aiImporterDesc* description = importer.GetImporterInfo(importer.GetImporterIndex(extension.c_str()));
+    if (!description || !description->mName)
+        return "";
+    std::string name = description->mName;
+    if (size_t cut = name.rfind(" Importer"); cut != std::string::npos)
+        name.erase(cut);
+    return name;
+}
+
+bool convertScene(const aiScene* scene, const Assimp::Importer& importer, ImportedModel& model, std::string& error)
+{
+    if (!scene) {
+        std::string why = importer.GetErrorString();
+        // Said when removing points and lines left nothing.
+        if (why.find("No meshes remaining") != std::string::npos)
+            why = "it holds no triangles, only points or lines";
+        error = why.empty() ? "no reader takes it" : why;
+        return false;
+    }
+    Merge merge{scene, model, {}, {}};
+    if (scene->mRootNode && !merge.addNode(*scene->mRootNode, aiMatrix4x4(), 0)) {
+        error = merge.error;
+        return false;
+    }
+    if (model.mesh.faces.empty()) {
+        error = "it holds no triangles (" + std::to_string(scene->mNumMeshes) + " meshes" +
+                (scene->mNumMeshes ? ", none with a face of three corners and some area)" : ")");
+        return false;
+    }
+    return true;
+}
+
+std::string extensionOf(const std::string& path)
+{
+    size_t dot = path.rfind('.'), slash = path.rfind('/');
+    return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? "" : path.substr(dot + 1);
+}
+
+}  // namespace
+
+bool readModelFile(const std::string& path, ImportedModel& model, std::string& error)
+{
+    model = ImportedModel{};
+    Assimp::Importer importer;
+    configure(importer);
+    model.format = readerName(importer, extensionOf(path));
+    return convertScene(importer.ReadFile(path, importSteps), importer, model, error);
+}
+
+bool readModelBytes(const uint8_t* bytes, size_t size, const char* hint, ImportedModel& model, std::string& error)
+{
+    model = ImportedModel{};
+    Assimp::Importer importer;
+    configure(importer);
+    model.format = readerName(importer, hint);
+    return convertScene(importer.ReadFileFromMemory(bytes, size, importSteps, hint), importer, model, error);
+}

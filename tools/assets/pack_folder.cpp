@@ -1,0 +1,289 @@
+#include "pack_folder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <unistd.h>
+
+#include "archive/archive.h"
+#include "assets/jpeg_decode.h"
+#include "assets/pack.h"
+#include "demo_check.h"
+#include "file_io.h"
+#include "file_kind.h"
+#include "generate.h"
+#include "importers.h"
+#include "pack_file.h"
+#include "verify.h"
+#include "writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool refuse(const std::string& why)
+{
+    std::fprintf(stderr, "afterglow-assets: %s\n", why.c_str());
+    return false;
+}
+
+std::string upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return text;
+}
+
+std::string stemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+// What each kind of entry holds, by its extension.
+FileKind kindOfEntry(const std::string& name)
+{
+    std::string ext = upper(name.substr(name.rfind('.') + 1));
+    if (ext == "JPG")
+        return FileKind::picture;
+    if (ext == "HJB")
+        return FileKind::model;
+    if (ext == "MP3" || ext == "WAV")
+        return FileKind::audio;
+    if (ext == "MID")
+        return FileKind::song;
+    return FileKind::unknown;
+}
+
+const char* kindName(FileKind kind)
+{
+    switch (kind) {
+    case FileKind::picture:
+        return "a picture";
+    case FileKind::model:
+        return "a mesh";
+    case FileKind::audio:
+        return "audio";
+    case FileKind::song:
+        return "a MIDI song";
+    case FileKind::unknown:
+        break;
+    }
+    return "something else";
+}
+
+// The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
+// their aspect and lose their edges instead.
+bool isSheet(const std::string& name) { return upper(name) == "WORDS.JPG" || upper(name) == "PHOTOS.JPG"; }
+
+// The largest extent of a mesh entry, to scale a replacement to the size the scenes frame.
+float meshExtent(const std::vector<uint8_t>& entry)
+{
+    int32_t count = 0;
+    if (entry.size() < 4)
+        return 100;
+    std::memcpy(&count, entry.data(), 4);
+    if (count <= 0 || entry.size() < 4 + 12 * size_t(count))
+        return 100;
+    float lo[3], hi[3];
+    for (size_t i = 0; i < size_t(count); ++i)
+        for (int c = 0; c < 3; ++c) {
+            float v;
+            std::memcpy(&v, entry.data() + 4 + 12 * i + 4 * size_t(c), 4);
+            lo[c] = i ? std::min(lo[c], v) : v;
+            hi[c] = i ? std::max(hi[c], v) : v;
+        }
+    return std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]});
+}
+
+struct Replacement {
+    size_t entry;       // index into the content
+    std::string path;   // the user's file
+};
+
+// Converts the user's file into the entry's form, a file of the entry's name in the working directory,
+// with the importer that fits the entry.
+bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
+{
+    const std::string& out = entry.name;
+    std::string ext = upper(entry.name.substr(entry.name.rfind('.') + 1));
+    bool done = false;
+    if (kind == FileKind::picture) {
+        PictureImportOptions options;
+        if (readJpegSize(entry.bytes.data(), entry.bytes.size(), &options.width, &options.height).code != 0)
+            return refuse(entry.name + ": the default entry is not a readable picture");
+        options.crop = !isSheet(entry.name);
+        done = importPicture(path, out, options);
+    } else if (kind == FileKind::model) {
+        MeshImportOptions options;
+        options.centre = true;
+        options.fit = meshExtent(entry.bytes);
+        done = importMesh(path, out, options);
+    } else if (ext == "MP3") {
+        TrackImportOptions options;
+        options.part = upper(entry.name) == "MUSIC1.MP3" ? 2 : 1;
+        done = importTrack(path, out, options);
+    } else if (ext == "WAV") {
+        done = importSample(path, out);
+    } else {
+        std::vector<uint8_t> bytes;
+        std::string error;
+        done = readWholeFile(path, bytes, error) && writeWholeFile(out, bytes, error);
+        if (!done)
+            refuse(error);
+    }
+    return done;
+}
+
+bool loadBase(const PackFolderOptions& options, std::vector<ContentEntry>& content)
+{
+    if (options.base.empty()) {
+        std::printf("generating the default content\n");
+        std::fflush(stdout);
+        content = makeContent(ContentOptions{}, true);
+        return true;
+    }
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& file : fs::directory_iterator(options.base, ec))
+        if (file.is_regular_file())
+            names.push_back(file.path().filename().string());
+    if (ec)
+        return refuse("cannot read the folder " + options.base + ": " + ec.message());
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        ContentEntry entry{name, {}};
+        std::string error;
+        if (!readWholeFile(options.base + "/" + name, entry.bytes, error))
+            return refuse(error);
+        content.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// Picks the files of the folder that are named after an entry, each for the entry of its kind.
+bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content, std::vector<Replacement>& matched,
+                std::vector<FileKind>& kinds)
+{
+    std::error_code ec;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& file : fs::directory_iterator(dir, ec))
+        if (file.is_regular_file() && file.path().filename().string()[0] != '.')
+            names.push_back(file.path().filename().string());
+    if (ec)
+        return refuse("cannot read the folder " + dir + ": " + ec.message());
+    std::sort(names.begin(), names.end());
+    std::map<size_t, std::string> taken;
+    for (const std::string& name : names) {
+        std::string path = dir + "/" + name;
+        std::vector<size_t> sameStem;
+        for (size_t i = 0; i < content.size(); ++i)
+            if (upper(stemOf(content[i].name)) == upper(stemOf(name)))
+                sameStem.push_back(i);
+        if (sameStem.empty()) {
+            std::printf("%s: left out, no entry is named %s\n", path.c_str(), stemOf(name).c_str());
+            continue;
+        }
+        std::vector<uint8_t> bytes;
+        std::string error;
+        if (!readWholeFile(path, bytes, error))
+            return refuse(error);
+        FileFormat format = sniffFormat(bytes.data(), bytes.size());
+        FileKind kind = format.kind != FileKind::unknown ? format.kind : kindOfExtension(name);
+        size_t chosen = SIZE_MAX;
+        std::string choices;
+        for (size_t i : sameStem) {
+            if (kindOfEntry(content[i].name) == kind)
+                chosen = i;
+            choices += (choices.empty() ? "" : " or ") + content[i].name + " (" + kindName(kindOfEntry(content[i].name)) + ")";
+        }
+        if (chosen == SIZE_MAX)
+            return refuse(path + ": " + (format.name[0] ? std::string("a ") + format.name : std::string("a file")) +
+                          " of " + sizeText(bytes.size()) + ", but " + stemOf(name) + " is " + choices);
+        if (taken.count(chosen))
+            return refuse(path + " and " + taken[chosen] + " are both for " + content[chosen].name + "; keep one");
+        taken[chosen] = path;
+        matched.push_back({chosen, path});
+        kinds.push_back(kind);
+    }
+    return true;
+}
+
+// The pack's bytes checked as the demo would load them, before anything is written.
+bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
+{
+    std::vector<uint8_t> image = pack;
+    descramblePack(image.data(), uint32_t(image.size()));
+    OwnDecoder decoder;
+    VerifyReport report{asArchive(image), decoder.state.get()};
+    verifyLayout(report);
+    verifyEntries(report);
+    std::vector<std::string> figures;
+    verifyDemoNeeds(report, uint32_t(pack.size()), figures);
+    for (const std::string& figure : figures)
+        std::printf("%s: %s\n", outPath.c_str(), figure.c_str());
+    for (const std::string& problem : report.problems)
+        std::fprintf(stderr, "afterglow-assets: %s: %s\n", outPath.c_str(), problem.c_str());
+    if (!report.problems.empty())
+        return refuse(outPath + ": not written; the pack would not run the demo (" + std::to_string(report.problems.size()) +
+                      (report.problems.size() == 1 ? " problem)" : " problems)"));
+    return true;
+}
+
+}  // namespace
+
+bool packFolder(const std::string& dir, const std::string& outPath, const PackFolderOptions& options)
+{
+    std::vector<ContentEntry> content;
+    std::vector<Replacement> matched;
+    std::vector<FileKind> kinds;
+    if (!loadBase(options, content) || !matchFiles(dir, content, matched, kinds))
+        return false;
+
+    // Conversions go to a private folder beside the pack and are read back from there.
+    fs::path parent = fs::path(outPath).parent_path();
+    std::string work = (parent.empty() ? std::string(".") : parent.string()) + "/.afterglow-pack-XXXXXX";
+    if (!mkdtemp(work.data()))
+        return refuse("cannot make a work folder beside " + outPath + ": " + std::strerror(errno));
+    // The importers name what they write, so they run inside the work folder and show the entries' names.
+    std::error_code ec;
+    fs::path home = fs::current_path(ec);
+    std::vector<std::string> shown;
+    for (Replacement& r : matched) {
+        shown.push_back(r.path);
+        r.path = fs::absolute(r.path, ec).string();
+    }
+    bool converted = !ec && chdir(work.c_str()) == 0;
+    for (size_t i = 0; i < matched.size() && converted; ++i) {
+        ContentEntry& entry = content[matched[i].entry];
+        std::string error;
+        converted = convert(entry, matched[i].path, kinds[i]) && (readWholeFile(entry.name, entry.bytes, error) || refuse(error));
+    }
+    fs::current_path(home, ec);
+    fs::remove_all(work, ec);
+    if (!converted)
+        return refuse(outPath + ": not written");
+
+    std::vector<PackEntry> entries;
+    for (ContentEntry& entry : content)
+        entries.push_back({entry.name, std::move(entry.bytes)});
+    EncodeOptions encoding;
+    encoding.store = options.store;
+    std::vector<uint8_t> pack = writeArchive(entries, encoding);
+    if (pack.empty() || pack.size() > INT32_MAX)
+        return refuse(outPath + ": the entries do not fit in an archive");
+    scrambleArchive(pack, defaultPackSeed);
+    if (!checkPack(pack, outPath))
+        return false;
+    std::string error;
+    if (!writeWholeFile(outPath, pack, error))
+        return refuse(error);
+    std::printf("%s: data pack, %zu entries, %zu bytes; the demo and the game have all they load\n", outPath.c_str(),
+                entries.size(), pack.size());
+    if (matched.empty())
+        std::printf("%s: nothing in %s is named after an entry, so this is the default content\n", outPath.c_str(),
+                    dir.c_str());
+    for (size_t i = 0; i < matched.size(); ++i)
+        std::printf("%s: %s replaced by %s\n", outPath.c_str(), entries[matched[i].entry].name.c_str(), shown[i].c_str());
+    return true;
+}

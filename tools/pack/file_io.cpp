@@ -1,0 +1,109 @@
+#include "file_io.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The archive reader's positions are signed 32-bit offsets, and no file the tools read needs more.
+constexpr int64_t largestImage = INT32_MAX;
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
+        error = "'" + path + "' is not a regular file";
+        return false;
+    }
+    if (info.st_size > largestImage) {
+        close(fd);
+        error = "'" + path + "' is " + std::to_string(info.st_size) + " bytes; 2 GiB is the most an archive can be";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = n < 0 ? "cannot read '" + path + "': " + std::strerror(errno)
+                          : "'" + path + "' was read only in part";
+            close(fd);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    close(fd);
+    return true;
+}
+
+static bool writeAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    // A device, a pipe or a terminal is written in place: replacing it with a new file, as a regular file
+    // is replaced, would turn /dev/null or a named pipe into a plain file.
+    struct stat target;
+    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+        if (S_ISDIR(target.st_mode)) {
+            error = "cannot write '" + path + "': it is a folder";
+            return false;
+        }
+        int fd = open(path.c_str(), O_WRONLY);
+        bool written = fd >= 0 && writeAll(fd, bytes);
+        int reason = errno;
+        if (fd >= 0 && close(fd) != 0 && written) {
+            written = false;
+            reason = errno;
+        }
+        if (!written)
+            error = "cannot write '" + path + "': " + std::strerror(reason);
+        return written;
+    }
+
+    // A regular file is written beside its place and renamed over it, so a failed write keeps the old one.
+    std::string temporary = path + ".XXXXXX";
+    int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    if (!writeAll(fd, bytes)) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        close(fd);
+        unlink(temporary.c_str());
+        return false;
+    }
+    // mkstemp makes the file private; give it the permissions an ordinary new file gets.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot write '" + path + "': " + std::strerror(errno);
+        unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}

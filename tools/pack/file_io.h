@@ -1,0 +1,11 @@
+// Whole files in and out, for the tools: read at once, written beside their place and renamed over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A regular file of at most 2 GiB; false with a message that names the file.
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// Writes to a temporary file beside path and renames it over path, so a failure leaves no partial file.
+bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
