@@ -5,7 +5,7 @@
 #include "writer.h"
 
 #include "archive/archive.h"
-#include "assets/pack.h"
+#include "pack_file.h"
 
 #include <libdeflate.h>
 #include <lzma.h>
@@ -75,10 +75,10 @@ Row measure(const std::string& path, const Bytes& content)
                             xzData.size());
     row.xz = xzSize;
 
-    Bytes window(unpackWindowSize), out(content.size() + 1);
-    attachPackImage(archive.data(), uint32_t(archive.size()), window.data());
+    Bytes out(content.size() + 1);
+    OwnDecoder decoder;
     row.oursSeconds = timePerRun([&] {
-        if (extractEntry("ENTRY", out.data(), uint32_t(out.size())) != content.size())
+        if (extractEntry(asArchive(archive), *decoder.state, "ENTRY", out.data(), uint32_t(out.size())) != content.size())
             std::fprintf(stderr, "codec_bench: %s did not extract whole\n", row.name.c_str());
     });
     if (std::memcmp(out.data(), content.data(), content.size()) != 0)

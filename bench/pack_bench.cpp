@@ -4,6 +4,7 @@
 #include "assets/pack.h"
 
 #include "crc32.h"
+#include "pack_file.h"
 #include "writer.h"
 
 #include <benchmark/benchmark.h>
@@ -14,12 +15,7 @@
 
 namespace {
 
-std::vector<uint8_t> window(unpackWindowSize);
-
-void attach(std::vector<uint8_t>& image)
-{
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
-}
+OwnDecoder decoder;
 
 // A pack the size of the demo's.
 void descrambleTwentyMegabytes(benchmark::State& state)
@@ -53,11 +49,10 @@ void lookUpTheLastOfManyEntries(benchmark::State& state)
     for (int64_t i = 0; i < state.range(0); ++i)
         entries.push_back({"ENTRY" + std::to_string(i) + ".JPG", std::vector<uint8_t>(1000, 1)});
     std::vector<uint8_t> image = writeArchive(entries, {true, false});
-    attach(image);
     std::string last = entries.back().name;
     std::vector<uint8_t> destination(1000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(extractEntry(last.c_str(), destination.data(), 1000));
+        benchmark::DoNotOptimize(extractEntry(asArchive(image), *decoder.state, last.c_str(), destination.data(), 1000));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(lookUpTheLastOfManyEntries)->RangeMultiplier(4)->Range(4, 1024)->Complexity(benchmark::oN);
@@ -66,10 +61,9 @@ BENCHMARK(lookUpTheLastOfManyEntries)->RangeMultiplier(4)->Range(4, 1024)->Compl
 void extractAStoredEntryOfThreeMegabytes(benchmark::State& state)
 {
     std::vector<uint8_t> image = writeArchive({{"MUSIC.MP3", std::vector<uint8_t>(3000000, 7)}}, {true, false});
-    attach(image);
     std::vector<uint8_t> destination(3000000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(extractEntry("MUSIC.MP3", destination.data(), 3000000));
+        benchmark::DoNotOptimize(extractEntry(asArchive(image), *decoder.state, "MUSIC.MP3", destination.data(), 3000000));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 3000000);
 }
 BENCHMARK(extractAStoredEntryOfThreeMegabytes)->Unit(benchmark::kMicrosecond);

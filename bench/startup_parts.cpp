@@ -2,6 +2,7 @@
 // five): reading the pack file, decoding every picture the demo shows, and building every texture it makes
 // (the word sheet as its 25 strips). bench/startup.py puts their sum beside the program's own start-up.
 #include "archive/archive.h"
+#include "archive/decoder.h"
 #include "assets/jpeg_decode.h"
 #include "assets/pack.h"
 #include "shell/offscreen_gl.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,8 +57,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::vector<uint8_t> window(unpackWindowSize);
+    auto decoder = std::make_unique<DecoderState>(DecoderState{.window = window.data()});
     descramblePack(pack.data(), uint32_t(pack.size()));
-    attachPackImage(pack.data(), uint32_t(pack.size()), window.data());
+    const Archive archive{pack.data(), uint32_t(pack.size())};
 
     std::vector<Picture> pictures;
     for (const char* name : {"LOADING.JPG", "SHIP.JPG", "CITY.JPG", "ENV.JPG", "ENV1.JPG", "ENV2.JPG", "ENV3.JPG",
@@ -66,7 +69,7 @@ int main(int argc, char** argv)
         pictures.emplace_back().name = "PIC" + std::string(p < 10 ? "0" : "") + std::to_string(p) + ".JPG";
     for (Picture& picture : pictures) {
         picture.jpeg.resize(3000000);
-        picture.jpeg.resize(extractEntry(picture.name.c_str(), picture.jpeg.data(), 3000000));
+        picture.jpeg.resize(extractEntry(archive, *decoder, picture.name.c_str(), picture.jpeg.data(), 3000000));
         if (readJpegSize(picture.jpeg.data(), picture.jpeg.size(), &picture.width, &picture.height).code != 0) {
             std::fprintf(stderr, "startup_parts: %s is not a picture\n", picture.name.c_str());
             return 1;

@@ -4,9 +4,9 @@
 // Input: byte 0 bit 0 makes a solid pair; bytes 1..3 the entries' unpacked size (24 bits, at most 2 MiB);
 // for a pair, bytes 4..5 where the rest splits between the two; then the packed data.
 #include "archive/archive.h"
-#include "assets/pack.h"
 
 #include "fuzz_support.h"
+#include "pack_file.h"
 #include "writer.h"
 
 #include <vector>
@@ -17,11 +17,11 @@ constexpr uint32_t largestEntry = 1u << 21;
 constexpr uint32_t guardBytes = 64;
 constexpr uint8_t guard = 0xEE;
 
-void requireWholeOrNothing(const char* name, uint32_t unpacked)
+void requireWholeOrNothing(const Archive& archive, DecoderState& decoder, const char* name, uint32_t unpacked)
 {
     static std::vector<uint8_t> destination;
     destination.assign(unpacked + guardBytes, guard);
-    uint32_t extracted = extractEntry(name, destination.data(), unpacked);
+    uint32_t extracted = extractEntry(archive, decoder, name, destination.data(), unpacked);
     fuzzRequire(extracted == 0 || extracted == unpacked, "an entry came out at neither its size nor 0");
     // A refused entry leaves the destination as it was, but for the pieces that an entry too large for the
     // window flushed before its damage came to light (up to one match past its size).
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 4)
         return 0;
-    static std::vector<uint8_t> window(unpackWindowSize);
+    static OwnDecoder decoder;
     bool pair = data[0] & 1;
     uint32_t unpacked = (uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16) % (largestEntry + 1);
     size_t header = pair ? 6 : 4;
@@ -55,10 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         streams.push_back({std::vector<uint8_t>(packed + split, packed + packedSize), true, true});
     }
     image = writePackedArchive(entries, streams, pair);
-    attachPackImage(image.data(), uint32_t(image.size()), window.data());
 
     if (pair)
-        requireWholeOrNothing("B", unpacked);
-    requireWholeOrNothing("A", unpacked);
+        requireWholeOrNothing(asArchive(image), *decoder.state, "B", unpacked);
+    requireWholeOrNothing(asArchive(image), *decoder.state, "A", unpacked);
     return 0;
 }

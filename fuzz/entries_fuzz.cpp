@@ -16,15 +16,15 @@ constexpr uint8_t guard = 0xEE;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static std::vector<uint8_t> window(unpackWindowSize);
+    static OwnDecoder decoder;
     std::vector<uint8_t> image(data, data + size);
     // Inputs read as the tools read them: plain archives as they are, anything else descrambled first.
     if (!isPlainArchive(image))
         descramblePack(image.data(), static_cast<uint32_t>(image.size()));
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
+    const Archive archive = asArchive(image);
 
     std::vector<ArchiveEntry> entries;
-    listAllEntries(entries);
+    listAllEntries(archive, entries);
     std::vector<uint8_t> destination(capacity + 64);
     // A name asked for gives the first entry that bears it, letters folded, so that entry's size bounds it.
     std::map<std::string, uint32_t> firstSizes;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 c = char(c - 'a' + 'A');
         uint32_t unpackedSize = firstSizes.emplace(folded, entry.unpackedSize).first->second;
         std::memset(destination.data(), guard, destination.size());
-        uint32_t extracted = extractEntry(entry.name, destination.data(), capacity);
+        uint32_t extracted = extractEntry(archive, *decoder.state, entry.name, destination.data(), capacity);
         if (extracted > capacity || extracted > unpackedSize)
             std::abort();
         for (size_t i = extracted; i < destination.size(); ++i)

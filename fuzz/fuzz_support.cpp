@@ -1,6 +1,6 @@
 #include "fuzz_support.h"
 
-#include "assets/pack.h"
+#include "archive/archive.h"
 #include "writer.h"
 
 #include <vector>
@@ -11,5 +11,5 @@ void attachSingleEntry(const char* name, const uint8_t* bytes, size_t size)
     static std::vector<uint8_t> window(unpackWindowSize);
     image = writeArchive({{name, std::vector<uint8_t>(bytes, bytes + size)}}, EncodeOptions{.store = true});
     fuzzRequire(!image.empty(), "the writer refused the input as an entry");
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
+    usePackArchive({image.data(), static_cast<uint32_t>(image.size())}, window.data());
 }

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-// Makes a plain archive with one stored entry of that name holding the bytes and attaches it, so that the
-// loaders find the input through extractEntry as they find a pack's entries.
+// Makes a plain archive with one stored entry of that name holding the bytes, and makes it the data pack,
+// so that the loaders find the input through extractEntry as they find a pack's entries.
 void attachSingleEntry(const char* name, const uint8_t* bytes, size_t size);
 
 // Stops the run with the text on standard error when a property does not hold.

@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!openPackFile(inputPath, pack, error))
         return 0;
     std::vector<ArchiveEntry> entries;
-    listAllEntries(entries);
+    listAllEntries(asArchive(pack.image), entries);
     if (entries.empty())
         return 0;
     // The last entry: its extraction walks past every other one. (Each command reads the file and sets up

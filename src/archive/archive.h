@@ -1,12 +1,26 @@
-// The archive reader: entries of the in-memory archive image (packImage) by name.
+// The archive reader: entries of an archive image in memory, by name. The reader takes the image and, for
+// compressed entries, a decoder state of the caller's, so any number of threads can read one image at once,
+// each with a decoder of its own.
 #pragma once
 
 #include <cstdint>
 
+constexpr int32_t unpackWindowSize = 1048576;  // the decoder's window
+
+// An archive image in memory: read, never written, and the caller's for as long as it is read.
+struct Archive {
+    const uint8_t* image;
+    uint32_t size;
+};
+
+// The decoder's window, tables and history, carried from entry to entry of a solid archive (decoder.h).
+struct DecoderState;
+
 // Writes the entry of that name (ASCII letters folded, first match wins) to the start of destination and
 // returns its size; 0 when nothing was extracted. An entry larger than capacity is refused (size 0,
-// nothing written) with a message that names it.
-uint32_t extractEntry(const char* name, uint8_t* destination, uint32_t capacity);
+// nothing written) with a message that names it. decoder is used for compressed entries only.
+uint32_t extractEntry(const Archive& archive, DecoderState& decoder, const char* name, uint8_t* destination,
+                      uint32_t capacity);
 
 // The name comparison of extractEntry: equal once the letters a..z are folded to upper case.
 bool namesEqual(const char* requested, const char* stored);
@@ -15,7 +29,7 @@ bool namesEqual(const char* requested, const char* stored);
 struct ArchiveEntry {
     char name[260];          // the stored name (at most 259 bytes of it), zero-terminated
     bool nameTooLong;        // stored with more than 259 bytes: no request can match it
-    int32_t headerPosition;  // where the entry's block starts in packImage
+    int32_t headerPosition;  // where the entry's block starts in the image
     uint16_t headerCrc, blockFlags, headerSize;
     uint32_t packedSize, unpackedSize, fileCrc;
     uint8_t unpackVersion, method;
@@ -36,4 +50,11 @@ struct ArchiveWalk {
 };
 
 // Walks the whole archive as extractEntry does and fills in up to capacity of its file entries, in order.
-ArchiveWalk listEntries(ArchiveEntry* entries, uint32_t capacity);
+ArchiveWalk listEntries(const Archive& archive, ArchiveEntry* entries, uint32_t capacity);
+
+// The demo's data pack: one process-wide archive, and a decoder whose window is window (unpackWindowSize
+// bytes). loadPack names its image here; tests of the loaders name images of their own.
+void usePackArchive(const Archive& archive, uint8_t* window);
+Archive packArchive();  // empty until an image is named
+// extractEntry on the data pack, for the start-ups and the loaders they call; main thread only.
+uint32_t extractEntry(const char* name, uint8_t* destination, uint32_t capacity);

@@ -3,136 +3,104 @@
 // so the bytes of a well-formed stream come out as any decoder of the format produces them. On top of
 // that, a stream that runs out of input is refused rather than decoded over stale bytes, and one that
 // overruns its entry is reported.
+#include "archive/archive_format.h"
 #include "archive/audio_predictor.h"
 #include "archive/codec_format.h"
+#include "archive/decoder.h"
 #include "archive/huffman.h"
 #include "archive/reader.h"
-#include "assets/pack.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 #include <utility>
 
-constexpr uint32_t inputBufferSize = 8192;
 constexpr uint32_t inputKeep = 32;            // bytes carried over to the front on a later fill
 constexpr uint32_t symbolRefillAt = 8162;     // before a symbol of the main loop
 constexpr uint32_t tablesRefillAt = 8167;     // at the start of a table description
 constexpr uint32_t lengthRefillAt = 8187;     // before each code of a table description
 constexpr uint32_t flushMargin = 270;         // more than the longest match
 
-// The refill points keep every read inside the buffer; the padding lets the decoding loop load eight
-// whole bytes at a time.
-static uint8_t inputBuffer[inputBufferSize + 16];
-static uint32_t inputPos, inputBit, inputEnd;
-// Bytes of the buffer that hold this entry's data; reading past them means the stream is cut short.
-static uint32_t inputValid;
-
-static uint32_t windowPos, flushedPos;
-// The window's bytes from windowDirty on are zero, as a cleared window's are, so a clear need only cover
-// what was written since the last one. A window not seen before is taken as written throughout.
-static const uint8_t* dirtyWindow;
-static uint32_t windowDirty = windowSize;
-
-static HuffmanTable mainTable, distanceTable, repeatTable, lengthCodeTable, audioTables[maxChannels];
-static uint8_t oldLengths[maxTableSize];
-
-struct MatchHistory {
-    uint32_t recentDistances[4], recentIndex, lastDistance, lastLength;
-};
-static MatchHistory history;
-
-static bool audioMode;
-static uint32_t channelCount = 1, currentChannel;
-static AudioState audio;
-
-// Why the current entry is refused, if it is.
-static bool streamDamaged;
-// The output ran past the entry's size: the piece that would cross it was not written.
-static bool outputOverrun;
-// Whether the decoder holds a sound state left by an entry of the current walk, for a continuing entry.
-static bool chainIntact;
-
-static inline uint32_t peekBits()
+static inline uint32_t peekBits(const DecoderState& d)
 {
-    const uint8_t* p = inputBuffer + inputPos;
+    const uint8_t* p = d.inputBuffer + d.inputPos;
     uint32_t word = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-    return (word << inputBit) >> 16;
+    return (word << d.inputBit) >> 16;
 }
 
-static inline void skipBits(uint32_t n)
+static inline void skipBits(DecoderState& d, uint32_t n)
 {
-    inputBit += n;
-    inputPos += inputBit >> 3;
-    inputBit &= 7;
+    d.inputBit += n;
+    d.inputPos += d.inputBit >> 3;
+    d.inputBit &= 7;
 }
 
-static bool inputOverrun()
+static bool inputOverrun(const DecoderState& d)
 {
-    return uint64_t(inputPos) * 8 + inputBit > uint64_t(inputValid) * 8;
+    return uint64_t(d.inputPos) * 8 + d.inputBit > uint64_t(d.inputValid) * 8;
 }
 
-static void refillInput(bool first)
+static void refillInput(ArchiveReader& reader, DecoderState& d, bool first)
 {
     if (first) {
-        inputEnd = readPacked(inputBuffer, inputBufferSize);
-        inputValid = inputEnd;
-        inputPos = 0;
+        d.inputEnd = readPacked(reader, d.inputBuffer, inputBufferSize);
+        d.inputValid = d.inputEnd;
+        d.inputPos = 0;
         return;
     }
-    std::memmove(inputBuffer, inputBuffer + inputBufferSize - inputKeep, inputKeep);
-    inputPos &= inputKeep - 1;
-    uint32_t count = readPacked(inputBuffer + inputKeep, inputBufferSize - inputKeep);
+    std::memmove(d.inputBuffer, d.inputBuffer + inputBufferSize - inputKeep, inputKeep);
+    d.inputPos &= inputKeep - 1;
+    uint32_t count = readPacked(reader, d.inputBuffer + inputKeep, inputBufferSize - inputKeep);
     if (count > 0) {
-        inputEnd = count + inputKeep;
-        inputValid = inputEnd;
+        d.inputEnd = count + inputKeep;
+        d.inputValid = d.inputEnd;
     } else {
-        inputEnd = inputPos;
-        inputValid = inputValid > inputBufferSize - inputKeep ? inputValid - (inputBufferSize - inputKeep) : 0;
+        d.inputEnd = d.inputPos;
+        d.inputValid = d.inputValid > inputBufferSize - inputKeep ? d.inputValid - (inputBufferSize - inputKeep) : 0;
     }
 }
 
-static void readTables()
+static void readTables(ArchiveReader& reader, DecoderState& d)
 {
-    if (inputPos > tablesRefillAt)
-        refillInput(false);
-    uint32_t b = peekBits();
-    audioMode = (b & tablesAudioBit) != 0;
+    if (d.inputPos > tablesRefillAt)
+        refillInput(reader, d, false);
+    uint32_t b = peekBits(d);
+    d.audioMode = (b & tablesAudioBit) != 0;
     if ((b & tablesDeltaBit) == 0)
-        std::memset(oldLengths, 0, sizeof oldLengths);
-    skipBits(2);
+        std::memset(d.oldLengths, 0, sizeof d.oldLengths);
+    skipBits(d, 2);
 
     uint32_t tableSize = lzTableSize;
-    if (audioMode) {
-        channelCount = ((b >> 12) & 3) + 1;
-        if (currentChannel >= channelCount)
-            currentChannel = 0;
-        skipBits(2);
-        tableSize = channelCount * audioSymbolCount;
+    if (d.audioMode) {
+        d.channelCount = ((b >> 12) & 3) + 1;
+        if (d.currentChannel >= d.channelCount)
+            d.currentChannel = 0;
+        skipBits(d, 2);
+        tableSize = d.channelCount * audioSymbolCount;
     }
 
     uint8_t codeLengths[lengthCodeSymbolCount];
     for (uint8_t& length : codeLengths) {
-        length = uint8_t(peekBits() >> 12);
-        skipBits(4);
+        length = uint8_t(peekBits(d) >> 12);
+        skipBits(d, 4);
     }
-    buildHuffmanTable(codeLengths, lengthCodeTable, lengthCodeSymbolCount);
+    buildHuffmanTable(codeLengths, d.lengthCodeTable, lengthCodeSymbolCount);
 
     // Places past the table size end up 0, for a later, larger description that keeps the old lengths.
     uint8_t lengths[maxTableSize] = {};
     uint32_t i = 0;
     while (i < tableSize) {
-        if (inputPos > lengthRefillAt)
-            refillInput(false);
-        uint32_t entry = decodeSymbolFast(lengthCodeTable, peekBits());
-        skipBits(entryLength(entry));
+        if (d.inputPos > lengthRefillAt)
+            refillInput(reader, d, false);
+        uint32_t entry = decodeSymbolFast(d.lengthCodeTable, peekBits(d));
+        skipBits(d, entryLength(entry));
         uint32_t c = entrySymbol(entry);
         if (c < 16) {
-            lengths[i] = uint8_t((c + oldLengths[i]) & 15);
+            lengths[i] = uint8_t((c + d.oldLengths[i]) & 15);
             ++i;
         } else if (c == 16) {
-            uint32_t n = (peekBits() >> 14) + 3;
-            skipBits(2);
+            uint32_t n = (peekBits(d) >> 14) + 3;
+            skipBits(d, 2);
             // With no length before it, a repeat repeats 0.
             uint8_t previous = i > 0 ? lengths[i - 1] : 0;
             for (; n > 0 && i < tableSize; --n)
@@ -140,86 +108,87 @@ static void readTables()
         } else {
             uint32_t n;
             if (c == 17) {
-                n = (peekBits() >> 13) + 3;
-                skipBits(3);
+                n = (peekBits(d) >> 13) + 3;
+                skipBits(d, 3);
             } else {
-                n = (peekBits() >> 9) + 11;
-                skipBits(7);
+                n = (peekBits(d) >> 9) + 11;
+                skipBits(d, 7);
             }
             for (; n > 0 && i < tableSize; --n)
                 lengths[i++] = 0;
         }
     }
 
-    if (audioMode) {
-        for (uint32_t k = 0; k < channelCount; ++k)
-            buildHuffmanTable(lengths + k * audioSymbolCount, audioTables[k], audioSymbolCount);
+    if (d.audioMode) {
+        for (uint32_t k = 0; k < d.channelCount; ++k)
+            buildHuffmanTable(lengths + k * audioSymbolCount, d.audioTables[k], audioSymbolCount);
     } else {
-        buildHuffmanTable(lengths, mainTable, mainSymbolCount);
-        buildHuffmanTable(lengths + mainSymbolCount, distanceTable, distanceSymbolCount);
-        buildHuffmanTable(lengths + mainSymbolCount + distanceSymbolCount, repeatTable, repeatSymbolCount);
+        buildHuffmanTable(lengths, d.mainTable, mainSymbolCount);
+        buildHuffmanTable(lengths + mainSymbolCount, d.distanceTable, distanceSymbolCount);
+        buildHuffmanTable(lengths + mainSymbolCount + distanceSymbolCount, d.repeatTable, repeatSymbolCount);
     }
-    std::memcpy(oldLengths, lengths, sizeof oldLengths);
-    if (inputOverrun())
-        streamDamaged = true;
+    std::memcpy(d.oldLengths, lengths, sizeof d.oldLengths);
+    if (inputOverrun(d))
+        d.streamDamaged = true;
 }
 
-static void readTrailingTables()
+static void readTrailingTables(ArchiveReader& reader, DecoderState& d)
 {
-    if (inputPos + 5 > inputEnd)
+    if (d.inputPos + 5 > d.inputEnd)
         return;
-    const HuffmanTable& table = audioMode ? audioTables[currentChannel] : mainTable;
-    uint32_t entry = decodeSymbolFast(table, peekBits());
-    skipBits(entryLength(entry));
+    const HuffmanTable& table = d.audioMode ? d.audioTables[d.currentChannel] : d.mainTable;
+    uint32_t entry = decodeSymbolFast(table, peekBits(d));
+    skipBits(d, entryLength(entry));
     uint32_t s = entrySymbol(entry);
-    if (s == (audioMode ? uint32_t(audioNewTablesSymbol) : uint32_t(newTablesSymbol)))
-        readTables();
+    if (s == (d.audioMode ? uint32_t(audioNewTablesSymbol) : uint32_t(newTablesSymbol)))
+        readTables(reader, d);
 }
 
-static void flushWindow(const uint8_t* window)
+static void flushWindow(ArchiveReader& reader, DecoderState& d)
 {
-    if (!entryFound) {
-        flushedPos = windowPos;
+    if (!reader.entryFound) {
+        d.flushedPos = d.windowPos;
         return;
     }
     uint32_t first, second;
-    if (windowPos < flushedPos) {
-        first = windowSize - flushedPos;
-        second = windowPos;
+    if (d.windowPos < d.flushedPos) {
+        first = windowSize - d.flushedPos;
+        second = d.windowPos;
     } else {
-        first = windowPos - flushedPos;
+        first = d.windowPos - d.flushedPos;
         second = 0;
     }
     // The whole piece is refused when it would carry the entry past its size.
-    if (uint64_t(*sizeResult) + first + second > fileHeader.unpackedSize) {
-        remainingOutput = -1;
-        outputOverrun = true;
+    uint32_t& written = *reader.sizeResult;
+    if (uint64_t(written) + first + second > reader.fileHeader.unpackedSize) {
+        reader.remainingOutput = -1;
+        d.outputOverrun = true;
     } else {
-        std::memcpy(destination + *sizeResult, window + flushedPos, first);
-        std::memcpy(destination + *sizeResult + first, window, second);
-        *sizeResult += first + second;
+        std::memcpy(reader.destination + written, d.window + d.flushedPos, first);
+        std::memcpy(reader.destination + written + first, d.window, second);
+        written += first + second;
     }
-    flushedPos = windowPos;
+    d.flushedPos = d.windowPos;
 }
 
-static void resetDecoder(uint8_t* window, bool continues)
+static void resetDecoder(DecoderState& d, bool continues)
 {
-    inputPos = 0;
-    inputBit = 0;
+    d.inputPos = 0;
+    d.inputBit = 0;
     if (continues)
         return;
-    currentChannel = 0;
-    audio = AudioState{};
-    history = MatchHistory{};
-    if (window != dirtyWindow) {
-        dirtyWindow = window;
-        windowDirty = windowSize;
+    d.currentChannel = 0;
+    d.audio = AudioState{};
+    d.history = MatchHistory{};
+    if (d.window != d.dirtyWindow) {
+        d.dirtyWindow = d.window;
+        d.windowDirty = windowSize;
     }
-    std::memset(window, 0, windowDirty);
-    windowDirty = 0;
-    std::memset(oldLengths, 0, sizeof oldLengths);
-    flushedPos = 0;
-    windowPos = 0;
+    std::memset(d.window, 0, d.windowDirty);
+    d.windowDirty = 0;
+    std::memset(d.oldLengths, 0, sizeof d.oldLengths);
+    d.flushedPos = 0;
+    d.windowPos = 0;
 }
 
 static inline void copy8(uint8_t* to, const uint8_t* from)
@@ -356,27 +325,28 @@ static inline uint32_t decodeAroundRefill(BitInput& in, const HuffmanTable& tabl
     return entrySymbol(entry);
 }
 
-static inline uint32_t bitPosition(const BitInput& in)
+static inline uint32_t bitPosition(const BitInput& in, const uint8_t* buffer)
 {
-    return uint32_t(in.next - inputBuffer) * 8 - bitCount(in);
+    return uint32_t(in.next - buffer) * 8 - bitCount(in);
 }
 
 // The length and distance of a match symbol (256..268, 270..297), its extra bits read; the match goes
 // into the history.
-[[gnu::always_inline]] static inline void decodeMatch(BitInput& in, uint32_t s, MatchHistory& h, uint32_t& length, uint32_t& distance)
+[[gnu::always_inline]] static inline void decodeMatch(const DecoderState& d, BitInput& in, uint32_t s, MatchHistory& h,
+                                                     uint32_t& length, uint32_t& distance)
 {
     if (s >= firstLongSymbol) {
         uint32_t slot = s - firstLongSymbol;
         length = lengthBase[slot] + 3 + extraBits(in, lengthExtraBits[slot]);
-        uint32_t d = decode(in, distanceTable);
-        distance = distanceBase[d] + 1 + extraBits(in, distanceExtraBits[d]);
+        uint32_t distanceSlot = decode(in, d.distanceTable);
+        distance = distanceBase[distanceSlot] + 1 + extraBits(in, distanceExtraBits[distanceSlot]);
         length += (distance >= longDistance2) + (distance >= longDistance1);
     } else if (s == repeatLastSymbol) {
         length = h.lastLength;
         distance = h.lastDistance;
     } else if (s < firstShortSymbol) {
         distance = h.recentDistances[(h.recentIndex - (s - repeatLastSymbol)) & 3];
-        uint32_t slot = decode(in, repeatTable);
+        uint32_t slot = decode(in, d.repeatTable);
         length = lengthBase[slot] + 2 + extraBits(in, lengthExtraBits[slot]);
         length += (distance >= repeatDistance0) + (distance >= longDistance1) + (distance >= longDistance2);
     } else {
@@ -389,8 +359,6 @@ static inline uint32_t bitPosition(const BitInput& in)
     h.lastDistance = distance;
     h.lastLength = length;
 }
-
-bool decoderFastRuns = true;
 
 // A run decodes its symbols in passes of up to four symbols of at most 15 bits each, with a refill before
 // every third, or three literals, or up to two literals and a match. Each pass starts with the input
@@ -405,24 +373,25 @@ struct RunResult {
 };
 
 // LZ-mode symbols. The history is kept in a local meanwhile, since every store into the window could
-// alias the global.
-[[gnu::noinline]] static RunResult decodeLzRun(BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd)
+// alias the decoder's state.
+[[gnu::noinline]] static RunResult decodeLzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd, uint8_t* window,
+                                               uint32_t at, uint32_t outputEnd)
 {
     uint32_t start = at;
     BitInput in = input;
-    MatchHistory h = history;
+    MatchHistory h = d.history;
     bool newTables = false;
     if (in.next < inputEnd)
         refill(in);
     while (in.next < inputEnd && at <= outputEnd) {
         // Since the last refill at most three literals or one match (51 bits) went.
-        uint32_t s = decodeAroundRefill(in, mainTable);
+        uint32_t s = decodeAroundRefill(in, d.mainTable);
         if (s < 256) {
             window[at++] = uint8_t(s);
-            s = decode(in, mainTable);
+            s = decode(in, d.mainTable);
             if (s < 256) {
                 window[at++] = uint8_t(s);
-                s = decode(in, mainTable);
+                s = decode(in, d.mainTable);
                 if (s < 256) {
                     window[at++] = uint8_t(s);
                     continue;
@@ -435,10 +404,10 @@ struct RunResult {
             break;
         }
         uint32_t length, distance;
-        decodeMatch(in, s, h, length, distance);
+        decodeMatch(d, in, s, h, length, distance);
         copyMatch(window, at, length, distance);
     }
-    history = h;
+    d.history = h;
     input = in;
     return {at - start, newTables};
 }
@@ -454,9 +423,10 @@ struct RunResult {
 // The symbol of the i-th byte of a pass, with a refill around every third (at most three symbols, 45 bits,
 // go between refills); false at the table-change symbol, whose byte goes to stop.
 template <uint32_t channels, uint32_t i>
-[[gnu::always_inline]] static inline bool decodeAudioSymbol(BitInput& in, uint32_t& s, uint32_t& stop)
+[[gnu::always_inline]] static inline bool decodeAudioSymbol(const HuffmanTable* tables, BitInput& in, uint32_t& s,
+                                                            uint32_t& stop)
 {
-    const HuffmanTable& table = audioTables[i % channels];
+    const HuffmanTable& table = tables[i % channels];
     if constexpr (i % 3 == 0)
         s = decodeAroundRefill(in, table);
     else
@@ -473,8 +443,8 @@ template <uint32_t channels, uint32_t i>
 // stay where they are.
 template <uint32_t channels>
 [[gnu::noinline]] AUDIO_RUN_OPTIMIZE static RunResult decodeAudioRun(
-    BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd, AudioState& state,
-    uint32_t& channel)
+    const HuffmanTable* tables, BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at,
+    uint32_t outputEnd, AudioState& state, uint32_t& channel)
 {
     constexpr uint32_t passBytes = channels == 3 ? 3 : 4;
     // The bytes of a pass are written at constant offsets from out.
@@ -489,7 +459,7 @@ template <uint32_t channels>
     auto decodeByte = [&](auto i) __attribute__((always_inline)) {
         constexpr uint32_t k = decltype(i)::value % channels;
         uint32_t s;
-        if (!decodeAudioSymbol<channels, decltype(i)::value>(in, s, stop))
+        if (!decodeAudioSymbol<channels, decltype(i)::value>(tables, in, s, stop))
             return false;
         AudioChannelState& v = k == 0 ? v0 : k == 1 ? v1 : k == 2 ? v2 : v3;
         out[decltype(i)::value] = predictAudioByte(v, state.terms[k], channelDelta, uint8_t(s));
@@ -527,13 +497,13 @@ template <uint32_t channels>
 // counted once for all of them and the weights change once a period.
 template <uint32_t channels>
 [[gnu::noinline]] AUDIO_RUN_OPTIMIZE static RunResult decodeLockstepAudioRun(
-    BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at, uint32_t outputEnd, AudioState& state,
-    uint32_t& channel)
+    const HuffmanTable* tables, BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at,
+    uint32_t outputEnd, AudioState& state, uint32_t& channel)
 {
     size_t place = state.channels[0].byteCount % audioAdaptPeriod;  // 64 bits, so that place + 1 folds into addresses
     for (uint32_t k = 1; k < channels; ++k)
         if (state.channels[k].byteCount % audioAdaptPeriod != place)
-            return decodeAudioRun<channels>(input, inputEnd, window, at, outputEnd, state, channel);
+            return decodeAudioRun<channels>(tables, input, inputEnd, window, at, outputEnd, state, channel);
     // A pass is one round, a byte of each channel: the values of longer passes outnumbered the registers.
     constexpr uint32_t passBytes = channels;
     // The bytes of a pass are written at constant offsets from out.
@@ -557,7 +527,7 @@ template <uint32_t channels>
     auto decodeByte = [&](auto i) __attribute__((always_inline)) {
         constexpr uint32_t k = decltype(i)::value % channels;
         uint32_t s;
-        if (!decodeAudioSymbol<channels, decltype(i)::value>(in, s, stop))
+        if (!decodeAudioSymbol<channels, decltype(i)::value>(tables, in, s, stop))
             return false;
         out[decltype(i)::value] = predictAudioRunByte(runChannel(std::integral_constant<uint32_t, k>{}), weights[k],
                                                       state.terms[k], channelDelta, uint8_t(s), place);
@@ -606,85 +576,88 @@ template <uint32_t channels>
     return {uint32_t(out - first), newTables};
 }
 
-// The window position and the count are kept in locals, since every store into the window could alias the
-// globals. The globals are brought up to date around everything that reads them: refills, flushes and
-// table descriptions.
-static void decodeBody(uint8_t* window)
+// The window position, the count and the predictors are kept in locals, since every store into the window
+// could alias the decoder's state. The state is brought up to date around everything that reads it: refills,
+// flushes and table descriptions.
+static void decodeBody(ArchiveReader& reader, DecoderState& d)
 {
+    uint8_t* const window = d.window;
+    const bool fastRuns = d.fastRuns;
     BitInput in{};
     uint32_t limit;  // input bit position at which the loop must refill or stop
-    uint32_t at = windowPos, flushed = flushedPos;
-    int32_t remaining = remainingOutput;
-    uint32_t channel = currentChannel, channels = channelCount;
-    AudioState predictor = audio;
+    uint32_t at = d.windowPos, flushed = d.flushedPos;
+    int32_t remaining = reader.remainingOutput;
+    uint32_t channel = d.currentChannel, channels = d.channelCount;
+    AudioState predictor = d.audio;
 
     auto save = [&] {
-        uint32_t p = bitPosition(in);
-        inputPos = p >> 3;
-        inputBit = p & 7;
-        windowPos = at;
-        flushedPos = flushed;
-        remainingOutput = remaining;
-        currentChannel = channel;
-        audio = predictor;
+        uint32_t p = bitPosition(in, d.inputBuffer);
+        d.inputPos = p >> 3;
+        d.inputBit = p & 7;
+        d.windowPos = at;
+        d.flushedPos = flushed;
+        reader.remainingOutput = remaining;
+        d.currentChannel = channel;
+        d.audio = predictor;
     };
     auto restore = [&] {
-        in.next = inputBuffer + inputPos;
+        in.next = d.inputBuffer + d.inputPos;
         in.bits = 0;
         in.count = 0;
         refill(in);
-        consume(in, inputBit);
-        limit = 8 * (inputValid < symbolRefillAt + 1 ? inputValid : symbolRefillAt + 1);
-        at = windowPos;
-        flushed = flushedPos;
-        remaining = remainingOutput;
-        channel = currentChannel;
-        channels = channelCount;
+        consume(in, d.inputBit);
+        limit = 8 * (d.inputValid < symbolRefillAt + 1 ? d.inputValid : symbolRefillAt + 1);
+        at = d.windowPos;
+        flushed = d.flushedPos;
+        remaining = reader.remainingOutput;
+        channel = d.currentChannel;
+        channels = d.channelCount;
     };
     // False when the description ran past the input.
     auto changeTables = [&] {
         save();
-        readTables();
+        readTables(reader, d);
         restore();
-        return !streamDamaged;
+        return !d.streamDamaged;
     };
     restore();
 
     while (remaining >= 0) {
         at &= windowMask;
-        if (bitPosition(in) >= limit) {
+        if (bitPosition(in, d.inputBuffer) >= limit) {
             save();
-            if (inputPos > symbolRefillAt)
-                refillInput(false);
+            if (d.inputPos > symbolRefillAt)
+                refillInput(reader, d, false);
             restore();
-            if (inputPos >= inputValid) {
-                streamDamaged = true;
+            if (d.inputPos >= d.inputValid) {
+                d.streamDamaged = true;
                 break;
             }
         }
         uint32_t gap = (flushed - at) & windowMask;
         if (gap < flushMargin && gap != 0) {
             save();
-            flushWindow(window);
+            flushWindow(reader, d);
             restore();
             gap = 0;
         }
 
         // The symbols of a pass start within its first symbol's longest match and the 15 bits of each
         // symbol before them.
-        if (decoderFastRuns && (!audioMode || channel == 0)) {
+        if (fastRuns && (!d.audioMode || channel == 0)) {
             uint32_t room = (gap == 0 ? windowSize : gap) - flushMargin;
             room = std::min(room, uint32_t(remaining));
             uint32_t end = std::min(uint64_t(at) + room, uint64_t(windowSize - 1 - longestMatch));
             uint32_t inputLimit = limit / 8;
             if (end >= at + passSymbols - 1 && inputLimit > passInputMargin) {
-                const uint8_t* inputEnd = inputBuffer + inputLimit - passInputMargin;
+                const uint8_t* inputEnd = d.inputBuffer + inputLimit - passInputMargin;
                 uint32_t outputEnd = end - (passSymbols - 1);
-                RunResult run = !audioMode ? decodeLzRun(in, inputEnd, window, at, outputEnd)
-                              : channels == 1 ? decodeLockstepAudioRun<1>(in, inputEnd, window, at, outputEnd, predictor, channel)
-                              : channels == 2 ? decodeLockstepAudioRun<2>(in, inputEnd, window, at, outputEnd, predictor, channel)
-                              : channels == 3 ? decodeLockstepAudioRun<3>(in, inputEnd, window, at, outputEnd, predictor, channel)
-                                              : decodeLockstepAudioRun<4>(in, inputEnd, window, at, outputEnd, predictor, channel);
+                const HuffmanTable* tables = d.audioTables;
+                RunResult run = !d.audioMode ? decodeLzRun(d, in, inputEnd, window, at, outputEnd)
+                              : channels == 1 ? decodeLockstepAudioRun<1>(tables, in, inputEnd, window, at, outputEnd, predictor, channel)
+                              : channels == 2 ? decodeLockstepAudioRun<2>(tables, in, inputEnd, window, at, outputEnd, predictor, channel)
+                              : channels == 3 ? decodeLockstepAudioRun<3>(tables, in, inputEnd, window, at, outputEnd, predictor, channel)
+                                              : decodeLockstepAudioRun<4>(tables, in, inputEnd, window, at, outputEnd, predictor, channel);
                 at += run.written;
                 remaining -= int32_t(run.written);
                 if (run.newTables && !changeTables())
@@ -695,8 +668,8 @@ static void decodeBody(uint8_t* window)
         }
 
         refill(in);
-        if (audioMode) {
-            uint32_t s = decode(in, audioTables[channel]);
+        if (d.audioMode) {
+            uint32_t s = decode(in, d.audioTables[channel]);
             if (s == audioNewTablesSymbol) {
                 if (!changeTables())
                     break;
@@ -709,7 +682,7 @@ static void decodeBody(uint8_t* window)
             continue;
         }
 
-        uint32_t s = decode(in, mainTable);
+        uint32_t s = decode(in, d.mainTable);
         if (s < 256) {
             window[at++] = uint8_t(s);
             remaining -= 1;
@@ -721,63 +694,64 @@ static void decodeBody(uint8_t* window)
             continue;
         }
         uint32_t matchLength, distance;
-        decodeMatch(in, s, history, matchLength, distance);
+        decodeMatch(d, in, s, d.history, matchLength, distance);
         remaining -= int32_t(matchLength);
         copyMatch(window, at, matchLength, distance);
     }
     save();
 }
 
-void startDecoderChain()
+void startDecoderChain(DecoderState& d)
 {
-    chainIntact = false;
+    d.chainIntact = false;
 }
 
-DecodeResult decompressEntry(uint8_t* window)
+DecodeResult decompressEntry(ArchiveReader& reader, DecoderState& d)
 {
-    bool continues = (fileHeader.blockFlags & 0x0010) != 0;
+    const FileHeader& header = reader.fileHeader;
+    bool continues = (header.blockFlags & continuesSolidFlag) != 0;
     // A continuing entry needs the state of the entry before it, in the same walk over a solid archive.
-    bool usable = !continues || (chainIntact && (mainHeader.blockFlags & 0x0008));
-    chainIntact = false;
+    bool usable = !continues || (d.chainIntact && (reader.mainHeader.blockFlags & solidArchive));
+    d.chainIntact = false;
     if (!usable) {
-        if (entryFound)
-            *sizeResult = 0;
+        if (reader.entryFound)
+            *reader.sizeResult = 0;
         return DecodeResult::damaged;
     }
 
-    streamDamaged = false;
-    outputOverrun = false;
-    resetDecoder(window, continues);
-    uint32_t startPos = windowPos & windowMask;
-    refillInput(true);
+    d.streamDamaged = false;
+    d.outputOverrun = false;
+    resetDecoder(d, continues);
+    uint32_t startPos = d.windowPos & windowMask;
+    refillInput(reader, d, true);
     if (!continues)
-        readTables();
-    remainingOutput -= 1;
-    if (!streamDamaged)
-        decodeBody(window);
-    if (inputOverrun())
-        streamDamaged = true;
+        readTables(reader, d);
+    reader.remainingOutput -= 1;
+    if (!d.streamDamaged)
+        decodeBody(reader, d);
+    if (inputOverrun(d))
+        d.streamDamaged = true;
     // A well-formed stream ends with the count at exactly -1; below it, the last match ran past the entry,
     // and the final flush would be refused, so it is not made.
-    if (remainingOutput < -1)
-        outputOverrun = true;
-    uint64_t written = uint64_t(startPos) + fileHeader.unpackedSize - 1 - int64_t(remainingOutput);
-    if (streamDamaged || outputOverrun || written >= windowSize)
-        windowDirty = windowSize;
-    else if (written > windowDirty)
-        windowDirty = uint32_t(written);
-    if (entryFound && !streamDamaged && !outputOverrun)
-        flushWindow(window);
-    flushedPos = windowPos;
-    bool damaged = streamDamaged;
+    if (reader.remainingOutput < -1)
+        d.outputOverrun = true;
+    uint64_t written = uint64_t(startPos) + header.unpackedSize - 1 - int64_t(reader.remainingOutput);
+    if (d.streamDamaged || d.outputOverrun || written >= windowSize)
+        d.windowDirty = windowSize;
+    else if (written > d.windowDirty)
+        d.windowDirty = uint32_t(written);
+    if (reader.entryFound && !d.streamDamaged && !d.outputOverrun)
+        flushWindow(reader, d);
+    d.flushedPos = d.windowPos;
+    bool damaged = d.streamDamaged;
     // Tables read past the end only spoil the entries that would continue from them.
-    if (!damaged && !outputOverrun)
-        readTrailingTables();
-    chainIntact = !damaged && !outputOverrun && !streamDamaged;
+    if (!damaged && !d.outputOverrun)
+        readTrailingTables(reader, d);
+    d.chainIntact = !damaged && !d.outputOverrun && !d.streamDamaged;
     if (damaged) {
-        if (entryFound)
-            *sizeResult = 0;
+        if (reader.entryFound)
+            *reader.sizeResult = 0;
         return DecodeResult::damaged;
     }
-    return outputOverrun ? DecodeResult::overrun : DecodeResult::complete;
+    return d.outputOverrun ? DecodeResult::overrun : DecodeResult::complete;
 }

@@ -1,6 +1,8 @@
-// Inside the archive reader: the block headers and the state of one extraction, shared by the entry walk
-// and the decompressor. Not for use outside src/archive.
+// Inside the archive reader: the block headers and the state of one walk over an image, shared by the entry
+// walk, the stored copy and the decompressor. Not for use outside src/archive.
 #pragma once
+
+#include "archive/archive.h"
 
 #include <cstdint>
 
@@ -29,24 +31,37 @@ struct FileHeader {
     uint32_t attributes;
 };
 
-extern MainHeader mainHeader;
-extern FileHeader fileHeader;    // the file entry last met
-extern int32_t readPosition;
-extern uint8_t* destination;
-extern uint32_t* sizeResult;     // bytes written to destination so far
-extern bool entryFound;          // the entry being processed is the requested one
-extern uint32_t remainingPacked;
-extern int32_t remainingOutput;
-extern char entryName[260];      // the current entry's name (at most 259 bytes), zero-terminated
+// One walk from the start of the image: where it reads, what it met last and, while extracting, where the
+// requested entry goes.
+struct ArchiveReader {
+    Archive archive;
+    int32_t readPosition = 0;
+    MainHeader mainHeader{};
+    FileHeader fileHeader{};       // the file entry last met
+    char entryName[260] = {};      // the current entry's name (at most 259 bytes), zero-terminated
+    bool entryNameWhole = false;   // the name was not cut to fit entryName
+    uint8_t stopType = 0;          // blockType of the block at which the last search stopped
+    int32_t blockStart = 0;
+    int32_t nextBlockPosition = 0;
+    WalkEnd walkEnd = WalkEnd::imageEnd;
 
-// Plain access to packImage at readPosition: reads stop at the image's end; seek mode 0 sets the
+    uint8_t* destination = nullptr;
+    uint32_t* sizeResult = nullptr;  // bytes written to destination so far
+    bool entryFound = false;         // the entry being processed is the requested one
+    uint32_t remainingPacked = 0;
+    int32_t remainingOutput = 0;
+};
+
+// Plain access to the image at readPosition: reads stop at the image's end; seek mode 0 sets the
 // position, mode 1 moves it, any other mode does nothing.
-uint32_t packRead(uint8_t* buffer, uint32_t count);
-void packSeek(int32_t offset, int mode);
-int32_t packTell();
+uint32_t packRead(ArchiveReader& reader, uint8_t* buffer, uint32_t count);
+void packSeek(ArchiveReader& reader, int32_t offset, int mode);
+int32_t packTell(const ArchiveReader& reader);
 
-uint32_t readPacked(uint8_t* buffer, uint32_t count);  // the current entry's packed bytes
-void extractStored();                                  // a stored entry, into destination
+// The current entry's packed bytes.
+uint32_t readPacked(ArchiveReader& reader, uint8_t* buffer, uint32_t count);
+void extractStored(ArchiveReader& reader);  // a stored entry, into destination
+
 enum class DecodeResult {
     complete,
     overrun,  // the stream decodes past the entry's size: the pieces flushed before stay, the last is lost
@@ -54,8 +69,5 @@ enum class DecodeResult {
 };
 
 // A compressed entry, into destination while entryFound.
-DecodeResult decompressEntry(uint8_t* window);
-void startDecoderChain();  // a new walk begins: no entry's decoder state is there to continue
-// Whether the decoder decodes runs of symbols between which no refill, flush or stop can fall without
-// checking for them. Off, every symbol takes the careful loop; the tests compare the two.
-extern bool decoderFastRuns;
+DecodeResult decompressEntry(ArchiveReader& reader, DecoderState& decoder);
+void startDecoderChain(DecoderState& decoder);  // a new walk begins: no entry's state is there to continue

@@ -1,5 +1,6 @@
 #include "assets/arena.h"
 
+#include "archive/archive.h"
 #include "shell/shell.h"
 
 #include <cinttypes>
@@ -12,6 +13,8 @@ static uint8_t* arenaBlock = nullptr;  // the arena and scratchBuffer, reserved 
 static uint8_t* arenaNext = nullptr;
 static uint8_t* arenaEnd = nullptr;
 static int32_t arenaLastSize = 0;
+static const uint8_t* arenaLastBlock = nullptr;  // null once given back
+static const char* scratchHolder = nullptr;      // what plays from scratchBuffer, if anything
 
 // Block sizes are rounded up to this, so that meshes and pixels laid out after an odd-sized block (the data
 // pack) can be read as 32-bit values without misaligned access.
@@ -37,7 +40,9 @@ void initArena(int32_t size)
     arenaNext = arenaBlock;
     arenaEnd = arenaBlock + arenaBytes;
     arenaLastSize = 0;
+    arenaLastBlock = nullptr;
     scratchBuffer = arenaEnd;
+    scratchHolder = nullptr;
 }
 
 uint8_t* arenaAlloc(int32_t size, const char* what)
@@ -52,15 +57,43 @@ uint8_t* arenaAlloc(int32_t size, const char* what)
     uint8_t* block = arenaNext;
     arenaNext += rounded;
     arenaLastSize = static_cast<int32_t>(rounded);
+    arenaLastBlock = block;
     return block;
 }
 
-void arenaUndoLast()
+void arenaUndoLast(const uint8_t* block)
 {
+    if (block == nullptr || block != arenaLastBlock) {
+        showMessage("afterglow", "a block given back to the memory arena is not its latest one; it stays taken");
+        return;
+    }
     arenaNext -= arenaLastSize;
+    arenaLastBlock = nullptr;
 }
 
 int64_t arenaFree()
 {
     return arenaEnd - arenaNext;
+}
+
+uint32_t extractToScratch(const char* name)
+{
+    if (scratchHolder) {
+        char text[400];
+        std::snprintf(text, sizeof text, "the entry '%s' is not extracted: %s plays from the buffer it would go to",
+                      name, scratchHolder);
+        showMessage("afterglow", text);
+        return 0;
+    }
+    return extractEntry(name, scratchBuffer, scratchBufferSize);
+}
+
+void holdScratchBuffer(const char* holder)
+{
+    scratchHolder = holder;
+}
+
+void releaseScratchBuffer()
+{
+    scratchHolder = nullptr;
 }

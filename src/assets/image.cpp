@@ -1,6 +1,5 @@
 #include "assets/image.h"
 
-#include "archive/archive.h"
 #include "assets/arena.h"
 #include "assets/jpeg_decode.h"
 #include "shell/shell.h"
@@ -21,7 +20,7 @@ static void reportJpegFailure(const char* name, uint32_t size, const JpegStatus&
 
 void loadImage(const char* name, Image* image)
 {
-    uint32_t size = extractEntry(name, scratchBuffer, scratchBufferSize);
+    uint32_t size = extractToScratch(name);
     int32_t width = 0, height = 0;
     JpegStatus header = readJpegSize(scratchBuffer, size, &width, &height);
     if (header.code != 0) {

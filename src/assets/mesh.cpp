@@ -1,6 +1,5 @@
 #include "assets/mesh.h"
 
-#include "archive/archive.h"
 #include "assets/arena.h"
 #include "shell/shell.h"
 
@@ -85,7 +84,7 @@ std::string checkMeshEntry(const uint8_t* bytes, uint32_t size)
 
 void loadMesh(const char* name, int32_t slot)
 {
-    uint32_t size = extractEntry(name, scratchBuffer, scratchBufferSize);
+    uint32_t size = extractToScratch(name);
     Mesh& mesh = meshTable[slot];
     if (std::string why = checkMeshEntry(scratchBuffer, size); !why.empty()) {
         mesh = Mesh{0, 0, nullptr, nullptr};

@@ -34,9 +34,12 @@ static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t 
 
 void loadMusic()
 {
-    // The first track plays from scratchBuffer for the rest of the run: nothing is extracted after it.
-    uint32_t size = extractEntry(firstTrackEntry, scratchBuffer, scratchBufferSize);
+    // The first track plays from scratchBuffer until the part switch stops it; no extraction into the
+    // buffer can overwrite it meanwhile.
+    uint32_t size = extractToScratch(firstTrackEntry);
     musicStreams[0] = createTrack(firstTrackEntry, scratchBuffer, size);
+    if (musicStreams[0] != 0)
+        holdScratchBuffer(firstTrackEntry);
     uint8_t* buffer = arenaAlloc(secondTrackCapacity, secondTrackEntry);
     size = extractEntry(secondTrackEntry, buffer, secondTrackCapacity);
     musicStreams[1] = createTrack(secondTrackEntry, buffer, size);
@@ -53,13 +56,16 @@ void playMusic(int32_t index)
 void stopMusic()
 {
     stopAudioOutput();
-    freeAudioStream(currentStream.load(std::memory_order_relaxed));
+    AudioStream stream = currentStream.load(std::memory_order_relaxed);
+    freeAudioStream(stream);
+    if (stream != 0 && stream == musicStreams[0])
+        releaseScratchBuffer();
 }
 
 float musicPosition()
 {
     uint32_t position = audioStreamPosition(currentStream.load(std::memory_order_relaxed));
-    return static_cast<float>(position / 3530.0);
+    return static_cast<float>(position / bytesPerClockUnit);
 }
 
 void musicTick()

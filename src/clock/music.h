@@ -1,11 +1,11 @@
 // The two music streams, one per part of the demo; the playing track's position drives demoTime.
 #pragma once
 
+#include "clock/timeline_numbers.h"
+
 #include <cstdint>
 #include <mutex>
 
-inline constexpr const char* firstTrackEntry = "MUSIC.MP3";    // played from scratchBuffer
-inline constexpr const char* secondTrackEntry = "MUSIC1.MP3";  // played from its own buffer
 constexpr int32_t secondTrackCapacity = 1600000;
 
 // Held by musicTick around its position query and store, and by the switch to part two from stopping the
@@ -16,5 +16,5 @@ void initMusic();
 void loadMusic();                  // extracts both tracks and creates both streams
 void playMusic(int32_t index);     // 0: first track, anything else: second; from its beginning
 void stopMusic();                  // stops output and frees the current stream
-float musicPosition();             // bytes of decoded 16-bit audio played, over 3530
+float musicPosition();             // bytes of decoded 16-bit audio played, in clock units
 void musicTick();                  // demoTime = musicPosition()

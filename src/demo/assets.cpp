@@ -12,15 +12,16 @@ uint32_t pictureTextures[pictureCount]{};
 uint32_t wordStrips[wordStripCount]{};
 uint32_t screenTexture = 0;
 
+static_assert(partOneFreedSlots <= textureSlotCount && demoMeshCount <= meshSlotCount);
+
 void loadPartOneTextures()
 {
     // One work record, reused: each picture's pixels go back to the arena once they are uploaded.
     Image work{};
-    int slot = 0;
-    for (const char* entry : partOneTextureEntries) {
-        loadImage(entry, &work);
-        textureSlots[slot++] = createTexture(&work);
-        arenaUndoLast();
+    for (int32_t slot = 0; slot < demoTextureCount; ++slot) {
+        loadImage(partOneTextureEntries[slot], &work);
+        textureSlots[slot] = createTexture(&work);
+        arenaUndoLast(work.pixels);
     }
 }
 
@@ -39,8 +40,7 @@ void loadPartTwoAssets()
 
 void loadDemoMeshes()
 {
-    int slot = 0;
-    for (const char* entry : meshEntries)
-        loadMesh(entry, slot++);
-    computeVertexNormals(3);
+    for (int32_t slot = 0; slot < demoMeshCount; ++slot)
+        loadMesh(meshEntries[slot], slot);
+    computeVertexNormals(envMeshRest);
 }

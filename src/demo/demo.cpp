@@ -4,6 +4,7 @@
 #include "assets/pack.h"
 #include "clock/clock.h"
 #include "clock/music.h"
+#include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "demo/timeline.h"
 #include "game/game.h"
@@ -27,7 +28,7 @@ static void showLoadingPicture()
     loadFrameProjection();
     loadingTexture = createTexture(&loading);
     drawSprite(0, 0, 1.0f, 640, 480, loadingTexture);
-    arenaUndoLast();
+    arenaUndoLast(loading.pixels);
     // Stays on screen, unchanged, until the first frame: nothing is drawn while the rest loads.
     presentFrame();
 }
@@ -40,7 +41,7 @@ void initDemo()
     }
     initJpegDecoder();
     initArena(demoArenaSize);
-    loadPack("data.");
+    loadPack(packFilePath("data.").c_str());
     showLoadingPicture();
     loadPartOneTextures();
     loadPartTwoAssets();
@@ -74,11 +75,11 @@ void renderFrame()
     loadFrameProjection();
     // Half-open windows: each boundary belongs to the later scene.
     float time = demoTime.load(std::memory_order_relaxed);
-    if (time < 900.0f)
+    if (time < citySceneStart)
         drawShipScene();
-    else if (time < 2230.0f)
+    else if (time < morphSceneStart)
         drawCityScene();
-    else if (time < 3100.0f)
+    else if (time < partOneEnd)
         drawMorphScene();
     else
         partOneActive = 0;  // this last frame of part one stays black

@@ -1,4 +1,4 @@
-// The breathing mesh of the third scene: slot 4 rebuilt every frame from the rest shape in slot 3, scaled
+// The breathing mesh of the third scene: the deformed copy rebuilt every frame from the rest shape, scaled
 // per axis, with reflection-map texture coordinates from the rest shape's normals seen by the camera.
 #include "assets/mesh.h"
 #include "clock/clock.h"
@@ -11,8 +11,8 @@
 
 void deformEnvMesh()
 {
-    const Mesh& rest = meshTable[3];
-    Mesh& deformed = meshTable[4];
+    const Mesh& rest = meshTable[envMeshRest];
+    Mesh& deformed = meshTable[envMeshDeformed];
     double time = demoTime.load(std::memory_order_relaxed);
     float sx = float(1 + 0.21 * std::sin(time / 180 - 2));
     float sy = float(1 + 0.1 * std::sin(time / 180) + 0.15 * std::cos(time / 200 + 10));

@@ -7,10 +7,24 @@
 constexpr int32_t demoArenaSize = 23000000;
 
 inline constexpr const char* loadingPictureEntry = "LOADING.JPG";
-// Texture slots 0 to 7, in slot order.
-inline constexpr const char* partOneTextureEntries[] = {
+// Part one's texture slots, each named after its entry.
+enum DemoTexture : int32_t {
+    shipTexture,
+    cityTexture,
+    envTexture,
+    env1Texture,
+    env2Texture,
+    env3Texture,
+    env4Texture,  // no scene draws it
+    env5Texture,
+    demoTextureCount,
+};
+inline constexpr const char* partOneTextureEntries[demoTextureCount] = {
     "SHIP.JPG", "CITY.JPG", "ENV.JPG", "ENV1.JPG", "ENV2.JPG", "ENV3.JPG", "ENV4.JPG", "ENV5.JPG",
 };
+// The part switch deletes part one's textures and the two slots after them, which are never written and
+// hold 0, a name GL ignores.
+constexpr int32_t partOneFreedSlots = demoTextureCount + 2;
 inline constexpr const char* wordsEntry = "WORDS.JPG";
 inline constexpr const char* pictureEntries[] = {
     "PIC00.JPG", "PIC01.JPG", "PIC02.JPG", "PIC03.JPG", "PIC04.JPG", "PIC05.JPG", "PIC06.JPG",
@@ -21,6 +35,14 @@ inline constexpr const char* screenEntry = "screen.JPG";
 constexpr int32_t wordStripWidth = 512;
 constexpr int32_t wordStripHeight = 54;
 constexpr int32_t wordStripCount = 25;
-// Mesh slots 0 to 4. Slots 3 and 4 are two independent copies of one entry: 3 keeps the rest shape, 4 is
-// deformed.
-inline constexpr const char* meshEntries[] = {"SHIP.HJB", "CITY01.HJB", "DDD.HJB", "FL.HJB", "FL.HJB"};
+// The mesh slots. The environment-mapped mesh is two independent copies of one entry: one keeps the rest
+// shape, with the vertex normals, the other is deformed from it every frame.
+enum DemoMesh : int32_t {
+    shipMesh,
+    cityMesh,
+    dddMesh,
+    envMeshRest,
+    envMeshDeformed,
+    demoMeshCount,
+};
+inline constexpr const char* meshEntries[demoMeshCount] = {"SHIP.HJB", "CITY01.HJB", "DDD.HJB", "FL.HJB", "FL.HJB"};

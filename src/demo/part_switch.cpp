@@ -8,8 +8,7 @@
 
 void switchToPartTwo()
 {
-    // Slots 8 and 9 were never written and hold 0, which GL ignores.
-    deleteTextureSlots(10);
+    deleteTextureSlots(partOneFreedSlots);
     saveTickInterval();
     {
         // A tick that read the first track stores its position before demoTime restarts, and no tick

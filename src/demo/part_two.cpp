@@ -2,6 +2,7 @@
 // an overlay with a drop shadow, word strips sliding in on the music, a second strobe, the end title, and
 // the request to quit.
 #include "clock/clock.h"
+#include "clock/timeline_numbers.h"
 #include "demo/timeline.h"
 #include "render/quads.h"
 #include "shell/shell.h"
@@ -155,7 +156,7 @@ void drawPartTwoFrame()
             drawSprite(64, 190, 0.01f * (time - 3000), 512, 54, wordStrips[endTitleStrip]);
         }
         // Posted again on every later frame until the loop ends.
-        if (time > 3200)
+        if (time > partTwoEnd)
             postQuit();
     }
     drawWordSchedule();

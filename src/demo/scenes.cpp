@@ -3,6 +3,7 @@
 #include "assets/image.h"
 #include "assets/mesh.h"
 #include "clock/clock.h"
+#include "clock/timeline_numbers.h"
 #include "demo/timeline.h"
 #include "render/quads.h"
 
@@ -72,18 +73,18 @@ void drawShipScene()
     lookFrom(150 * std::sin(t + 2), -80 * std::sin(t + 1), 250 * std::cos(t + 2));
 
     glDisable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[2]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[envTexture]);
     glColor4f(1, 1, 1, 0.8f);
     gluQuadricOrientation(sphereQuadric, GLU_INSIDE);
     drawSphereBackdrop(now(), nullptr);
 
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[0]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[shipTexture]);
     glRotatef(90, 1, 0, 0);
     glTranslatef(0, 100, 0);
     glColor4f(0.33f, 0.43f, 0.55f, 0.8f);
-    drawMesh(0);
+    drawMesh(shipMesh);
 
     drawFloatingWord();
 
@@ -103,23 +104,23 @@ void drawCityScene()
     glDisable(GL_DEPTH_TEST);
     glColor4f(1, 1, 1, 0.8f);
     gluQuadricOrientation(sphereQuadric, GLU_INSIDE);
-    const uint32_t binds[3] = {textureSlots[3], textureSlots[4], textureSlots[2]};
+    const uint32_t binds[3] = {textureSlots[env1Texture], textureSlots[env2Texture], textureSlots[envTexture]};
     drawSphereBackdrop(now(), binds);
 
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[1]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[cityTexture]);
     glRotatef(40, 1, 0, 0);
     glRotatef(-30, 0, 1, 0);
     glRotatef(0.056f * now(), 1, 0, 0);
     glTranslatef(0, 100, -10);
     glColor4f(0.4f, 0.43f, 0.55f, 0.8f);
-    drawMesh(1);
+    drawMesh(cityMesh);
 
     drawFloatingWord();
 
     float time = now();
-    drawSceneFades({time < 1000, 1, 1 - 0.01f * (time - 900)}, {time > 2225, 1, 0.3f * (time - 2225)});
+    drawSceneFades({time < 1000, 1, 1 - 0.01f * (time - citySceneStart)}, {time > 2225, 1, 0.3f * (time - 2225)});
 }
 
 void drawMorphScene()
@@ -129,7 +130,7 @@ void drawMorphScene()
     lookFrom(200 * std::sin(t + 2), 150 - 80 * std::sin(t + 1), 260 * std::cos(t + 2));
 
     glDisable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[5]);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[env3Texture]);
     glColor4f(1, 1, 1, 0.8f);
     gluQuadricOrientation(sphereQuadric, GLU_INSIDE);
     glPushMatrix();
@@ -139,15 +140,15 @@ void drawMorphScene()
 
     // Both meshes stand at the origin in the camera's frame and carry the sphere's colour.
     glEnable(GL_DEPTH_TEST);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[7]);
-    drawMesh(2);
-    glBindTexture(GL_TEXTURE_2D, textureSlots[0]);
-    drawMesh(4);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[env5Texture]);
+    drawMesh(dddMesh);
+    glBindTexture(GL_TEXTURE_2D, textureSlots[shipTexture]);
+    drawMesh(envMeshDeformed);
     // With only the camera on the modelview matrix; the result is drawn next frame.
     deformEnvMesh();
 
     drawFloatingWord();
 
     float time = now();
-    drawSceneFades({time < 2250, 1, 1 - 0.1f * (time - 2230)}, {time > 2900, 0, 0.005f * (time - 2900)});
+    drawSceneFades({time < 2250, 1, 1 - 0.1f * (time - morphSceneStart)}, {time > 2900, 0, 0.005f * (time - 2900)});
 }

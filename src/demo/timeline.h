@@ -13,7 +13,7 @@
 constexpr int pictureCount = int(std::size(pictureEntries));
 
 // Timeline flags: each is cleared once and never set again, so the demo runs once.
-extern uint8_t partOneActive;    // cleared by the first frame at demoTime 3100 or later
+extern uint8_t partOneActive;    // cleared by the first frame at demoTime partOneEnd or later
 extern int32_t switchPending;    // cleared right after the switch to part two
 extern uint32_t loadingTexture;  // exists only while initDemo runs
 
@@ -37,16 +37,16 @@ extern int32_t pictureIndex;       // odd; selects the pictures of the current c
 extern float pictureCycleStart;
 extern float pictureZoom;
 
-void loadPartOneTextures();        // textureSlots 0..7, each picture's pixels given back after upload
+void loadPartOneTextures();        // the DemoTexture slots, each picture's pixels given back after upload
 void loadPartTwoAssets();
-void loadDemoMeshes();             // meshTable 0..4 and the normals of slot 3
+void loadDemoMeshes();             // the DemoMesh slots and the normals of the rest shape
 void switchToPartTwo();
 
 void drawShipScene();
 void drawCityScene();
 void drawMorphScene();
 void drawFloatingWord();
-void deformEnvMesh();              // rebuilds mesh 4 from mesh 3 for the next frame
+void deformEnvMesh();              // rebuilds envMeshDeformed from envMeshRest for the next frame
 
 void drawPartTwoFrame();
 void drawPictureShow();

@@ -19,9 +19,6 @@ float spawnTimer = 1.1f;  // above 1.0, so that the first frame places a monster
 float dyingAlpha = 0.0f;
 int32_t dyingPicture = 0, dyingColumn = 0, dyingRow = 0;
 
-constexpr int32_t firstPhotoSlot = 2;
-constexpr int32_t cursorSlot = 24;
-
 // The cell in column c, row r has its lower-left corner here and is one photo tile large.
 static int32_t cellX(int32_t column) { return 145 + 83 * column; }
 static int32_t cellY(int32_t row) { return 287 - 83 * row; }
@@ -29,9 +26,9 @@ static int32_t cellY(int32_t row) { return 287 - 83 * row; }
 static int32_t mouseX() { return int16_t(mousePosition & 0xFFFF); }
 static int32_t mouseY() { return int16_t(uint32_t(mousePosition) >> 16); }
 
-int32_t randomChoice(int32_t n)
+int32_t randomUpTo(int32_t highest)
 {
-    int64_t scaled = int64_t(randomNext()) * n;
+    int64_t scaled = int64_t(randomNext()) * highest;
     int64_t whole = scaled / 32768, rest = scaled % 32768;
     if (rest > 16384 || (rest == 16384 && (whole & 1)))
         ++whole;
@@ -48,17 +45,17 @@ void updateMonster()
 {
     if (spawnTimer >= 1.0f) {
         // Four draws in this order; the new cell may be the old one.
-        monsterPicture = randomChoice(photoTileCount - 1);
-        monsterColumn = randomChoice(5);
-        monsterRow = randomChoice(2);
+        monsterPicture = randomUpTo(photoTileCount - 1);
+        monsterColumn = randomUpTo(5);
+        monsterRow = randomUpTo(2);
         spawnTimer = 0.0f;
-        playSampleEntry(-1, inSamples[randomChoice(soundVariants - 1)]);
+        playSampleEntry(-1, inSamples[randomUpTo(soundVariants - 1)]);
     }
     blendOver();
     // In 32-bit floats the timer is still below 1.0 after 50 steps and passes it after 51.
     spawnTimer = spawnTimer + 0.02f;
     drawSprite(float(cellX(monsterColumn)), float(cellY(monsterRow)), spawnTimer, 77, 76,
-               textureSlots[firstPhotoSlot + monsterPicture]);
+               textureSlots[firstPhotoTexture + monsterPicture]);
     glDisable(GL_BLEND);
 }
 
@@ -72,7 +69,7 @@ void handleShot()
     if (hitTest(mouseX(), 480 - mouseY())) {
         dyingAlpha = 1.0f;
         spawnTimer = 1.0f;  // the next frame replaces the monster
-        playSampleEntry(-1, dieSamples[randomChoice(soundVariants - 1)]);
+        playSampleEntry(-1, dieSamples[randomUpTo(soundVariants - 1)]);
     }
 }
 
@@ -96,7 +93,7 @@ void drawDyingMonster()
     dyingAlpha = dyingAlpha - 0.007f;
     // Rises 50 pixels over its fade: 0.35 pixels a frame.
     double y = double(cellY(dyingRow)) - 50.0 * double(dyingAlpha) + 50.0;
-    drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76, textureSlots[firstPhotoSlot + dyingPicture]);
+    drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76, textureSlots[firstPhotoTexture + dyingPicture]);
     glDisable(GL_BLEND);
 }
 
@@ -109,8 +106,8 @@ void interactiveFrame()
     loadFrameProjection();
 
     glDisable(GL_BLEND);
-    drawSprite(0, 115, 1.0f, 640, 250, textureSlots[0]);   // the backdrop behind the grid
-    drawSprite(151, 70, 1.0f, 337, 33, textureSlots[1]);   // the strip below it
+    drawSprite(0, 115, 1.0f, 640, 250, textureSlots[greetsTexture]);
+    drawSprite(151, 70, 1.0f, 337, 33, textureSlots[monstersTexture]);
 
     updateMonster();
     handleShot();
@@ -119,6 +116,6 @@ void interactiveFrame()
     // The cursor, additive, spans 21 pixels left to 22 right of the pointer and 18 to 54 above it.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawSprite(float(mouseX() - 21), float(498 - mouseY()), 1.0f, 43, 36, textureSlots[cursorSlot]);
+    drawSprite(float(mouseX() - 21), float(498 - mouseY()), 1.0f, 43, 36, textureSlots[cursorTexture]);
     glDisable(GL_BLEND);
 }

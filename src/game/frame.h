@@ -4,14 +4,15 @@
 
 #include <cstdint>
 
-extern int32_t monsterPicture;   // photo tile 0..21; its texture is textureSlots[2 + monsterPicture]
+extern int32_t monsterPicture;   // photo tile 0..21; its texture is textureSlots[firstPhotoTexture + monsterPicture]
 extern int32_t monsterColumn;    // 0..5
 extern int32_t monsterRow;       // 0..2, row 0 at the top
 extern float spawnTimer;         // the monster's alpha; a new monster comes once it reaches 1.0
 extern float dyingAlpha;         // the monster hit last fades while this is above 0
 extern int32_t dyingPicture, dyingColumn, dyingRow;
 
-int32_t randomChoice(int32_t n);  // randomNext() * n / 32768 rounded to nearest, ties to even: 0..n
+// randomNext() * highest / 32768 rounded to nearest, ties to even: 0..highest, both included.
+int32_t randomUpTo(int32_t highest);
 void updateMonster();
 void handleShot();
 void drawDyingMonster();

@@ -1,33 +1,30 @@
 // The game's start-up: its pictures from the data pack, then its sounds and tune through the optional
 // library. Nothing is given back to the arena and neither the music streams nor the clock start: the
 // game counts its time in frames.
-#include "archive/archive.h"
 #include "assets/arena.h"
 #include "assets/image.h"
 #include "assets/pack.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "shell/shell.h"
 
-static uint32_t extractToScratch(const char* name)
-{
-    return extractEntry(name, scratchBuffer, scratchBufferSize);
-}
+static_assert(gameTextureCount <= textureSlotCount);
 
 void initInteractive()
 {
     initJpegDecoder();
     initArena(interactiveArenaSize);
-    loadPack("data.");
+    loadPack(packFilePath("data.").c_str());
 
     Image image{};
     loadImage(greetsEntry, &image);
-    textureSlots[0] = createTexture(&image);
+    textureSlots[greetsTexture] = createTexture(&image);
     loadImage(monstersEntry, &image);
-    textureSlots[1] = createTexture(&image);
+    textureSlots[monstersTexture] = createTexture(&image);
     loadImage(photosEntry, &image);
-    sliceSheet(&image, photosEntry, photoTileWidth, photoTileHeight, photoTileCount, &textureSlots[2]);
+    sliceSheet(&image, photosEntry, photoTileWidth, photoTileHeight, photoTileCount, &textureSlots[firstPhotoTexture]);
     loadImage(mouseEntry, &image);
-    textureSlots[24] = createTexture(&image);
+    textureSlots[cursorTexture] = createTexture(&image);
 
     initEntry(44100, 64, 1);
     // One after another through the same buffer: the library copies each sound before the next load.

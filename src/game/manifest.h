@@ -6,14 +6,23 @@
 
 constexpr int32_t interactiveArenaSize = 15000000;
 
-inline constexpr const char* greetsEntry = "GREETS.JPG";    // texture slot 0
-inline constexpr const char* monstersEntry = "MONSTRS.JPG"; // slot 1
-inline constexpr const char* photosEntry = "PHOTOS.JPG";    // slots 2 to 23, one tile each
-inline constexpr const char* mouseEntry = "MOUSE.JPG";      // slot 24
+inline constexpr const char* greetsEntry = "GREETS.JPG";    // greetsTexture
+inline constexpr const char* monstersEntry = "MONSTRS.JPG"; // monstersTexture
+inline constexpr const char* photosEntry = "PHOTOS.JPG";    // the photo tiles, one slot each
+inline constexpr const char* mouseEntry = "MOUSE.JPG";      // cursorTexture
 // The monster sheet: tiles stacked top to bottom.
 constexpr int32_t photoTileWidth = 77;
 constexpr int32_t photoTileHeight = 76;
 constexpr int32_t photoTileCount = 22;
+
+// The game's texture slots.
+enum GameTexture : int32_t {
+    greetsTexture,                                      // the backdrop behind the grid
+    monstersTexture,                                    // the strip below it
+    firstPhotoTexture,                                  // tile k of the sheet in firstPhotoTexture + k
+    cursorTexture = firstPhotoTexture + photoTileCount,
+    gameTextureCount,
+};
 
 constexpr int soundVariants = 5;
 inline constexpr const char* inSampleEntries[soundVariants] = {"IN00.WAV", "IN01.WAV", "IN02.WAV", "IN03.WAV",

@@ -4,18 +4,13 @@
 // only ever sees the 640x480 picture.
 #pragma once
 
+#include "shell/shell.h"
+
 #include <cstdint>
 
 struct PictureRect {
     int32_t x, y;           // top-left corner, in drawable pixels from the drawable's top-left corner
     int32_t width, height;
-};
-
-// What the pointer's coordinates are counted in and what the picture is drawn into. On HiDPI systems the
-// window counts points and the drawable pixels, so the two sizes differ.
-struct WindowGeometry {
-    int32_t windowWidth, windowHeight;
-    int32_t drawableWidth, drawableHeight;
 };
 
 // Exactly 4:3 where whole pixels allow it, else as near as they allow.

@@ -2,7 +2,6 @@
 // where there is none the pack installed with the program, full screen, and quits by itself at the end or
 // on Escape; its options choose the pack and how it uses the display. The same program in the game's
 // folder (afterglow-game) runs the game.
-#include "assets/pack.h"
 #include "game/dynamic_library.h"
 #include "shell/platform.h"
 #include "shell/version.h"

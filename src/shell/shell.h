@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Input state, written between frames by handleShellEvent and read by frame code (main thread only).
 extern int32_t appActive;      // nonzero while the application is active; frames are drawn only then
@@ -23,6 +24,13 @@ struct ShellEvent {
     int32_t active = 0;     // activate: nonzero when the application becomes active
 };
 
+// What the pointer's coordinates are counted in and what the picture is drawn into. On HiDPI systems the
+// window counts points and the drawable pixels, so the two sizes differ.
+struct WindowGeometry {
+    int32_t windowWidth, windowHeight;
+    int32_t drawableWidth, drawableHeight;
+};
+
 enum class ShellAction { none, requestClose, quit, toggleFullscreen };
 
 // The window procedure: updates the input state and says what the loop must post next.
@@ -35,3 +43,15 @@ void presentFrame();                                   // hide the cursor and sh
 void postQuit();                                       // ends the message loop once queued events are handled
 void showMessage(const char* title, const char* text); // standard error, and a modal box where a display exists
 [[noreturn]] void fatalError(const char* text);        // showMessage, restore the display, exit code 1
+// The file that the start-ups' name for the data pack ("data.") stands for: the real program's is the
+// file of that name in the working directory, the offline renderer's the pack it plays.
+std::string packFilePath(const char* name);
+
+// A file name as Windows opens it: the trailing dots are dropped, so "data." opens the file data.
+inline std::string windowsFileName(const char* name)
+{
+    std::string path = name;
+    while (!path.empty() && path.back() == '.')
+        path.pop_back();
+    return path;
+}

@@ -2,7 +2,6 @@
 // the shell's tests. Main thread only, except where a line says otherwise.
 #pragma once
 
-#include "render/picture.h"
 #include "shell/shell.h"
 
 #include <cstdint>

@@ -2,27 +2,30 @@
 // for a refill, a flush and the end before every symbol. Both must leave the same bytes in the whole
 // destination and report the same, on well-formed streams of random content in both modes (code lengths
 // from 1 to 15 bits, or all of 15, every symbol kind, table and mode changes, one to four channels), entries larger than
-// the window, solid pairs, streams cut short or running past their entry's size, and random bytes.
+// the window, solid pairs, streams cut short or running past their entry's size, and random bytes. And two
+// decoders at once on one image, in two threads.
 #include "archive/archive.h"
-#include "archive/reader.h"
-#include "assets/pack.h"
+#include "archive/decoder.h"
 
 #include "bit_streams.h"
+#include "pack_file.h"
 #include "test_shell.h"
 #include "writer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> window(unpackWindowSize);
+OwnDecoder decoder;
 constexpr uint32_t guardBytes = 64;
 
 struct Extraction {
@@ -33,13 +36,25 @@ struct Extraction {
 
 Extraction extract(Bytes& image, const char* name, uint32_t unpackedSize, bool runs)
 {
-    decoderFastRuns = runs;
-    attachPackImage(image.data(), uint32_t(image.size()), window.data());
+    decoder.state->fastRuns = runs;
     resetTestShell();
     Bytes destination(unpackedSize + guardBytes, 0xEE);
-    uint32_t size = extractEntry(name, destination.data(), unpackedSize + guardBytes);
-    decoderFastRuns = true;
+    uint32_t size = extractEntry(asArchive(image), *decoder.state, name, destination.data(), unpackedSize + guardBytes);
+    decoder.state->fastRuns = true;
     return {size, destination, testShell.messages};
+}
+
+// Where two byte strings first differ, with the bytes there, or that they are equal.
+testing::AssertionResult sameBytes(const Bytes& got, const Bytes& expected)
+{
+    size_t common = std::min(got.size(), expected.size());
+    size_t at = std::mismatch(got.begin(), got.begin() + common, expected.begin()).first - got.begin();
+    if (at == common && got.size() == expected.size())
+        return testing::AssertionSuccess();
+    auto byteAt = [](const Bytes& bytes, size_t i) { return i < bytes.size() ? std::to_string(bytes[i]) : "none"; };
+    return testing::AssertionFailure() << "the bytes differ first at offset " << at << " of " << got.size()
+                                       << " (expected " << expected.size() << "): got " << byteAt(got, at)
+                                       << ", expected " << byteAt(expected, at);
 }
 
 struct Entry {
@@ -138,12 +153,61 @@ TEST(DecoderRuns, AgreeWithTheCarefulLoop)
         Extraction runs = extract(image, name, unpackedSize, true);
         Extraction careful = extract(image, name, unpackedSize, false);
         EXPECT_EQ(runs.size, careful.size) << c.what;
-        EXPECT_TRUE(runs.destination == careful.destination) << c.what;
+        EXPECT_TRUE(sameBytes(runs.destination, careful.destination)) << c.what;
         EXPECT_EQ(runs.messages, careful.messages) << c.what;
         if (c.whole) {
             EXPECT_EQ(runs.size, unpackedSize) << c.what << ": " << (runs.messages.empty() ? "" : runs.messages[0]);
         }
     }
+}
+
+// Each thread decodes with a decoder of its own; the image and the tables of constants are all they share.
+// Under ThreadSanitizer this shows that nothing else is.
+TEST(DecoderRuns, TwoThreadsDecodeOneImageAtOnce)
+{
+    std::vector<Entry> entries;
+    for (uint32_t channels : {0u, 2u}) {
+        StreamWriter w(900 + channels);
+        w.changePerMille = 5;
+        w.describe(channels);
+        w.writeUntil(channels == 0 ? 1200000 : 400000);
+        entries.push_back({w.bits.bytes, uint32_t(w.produced)});
+    }
+    std::vector<PackEntry> headers;
+    std::vector<EncodedEntry> packed;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        headers.push_back({std::string(1, char('A' + i)), Bytes(entries[i].unpackedSize)});
+        packed.push_back({entries[i].packed, true, false});
+    }
+    const Bytes image = writePackedArchive(headers, packed, false);
+    const Archive archive = asArchive(image);
+    auto extractWith = [&](DecoderState& state, const char* name, uint32_t size) {
+        Bytes out(size);
+        out.resize(extractEntry(archive, state, name, out.data(), size));
+        return out;
+    };
+    Bytes expected[2];
+    for (int i = 0; i < 2; ++i) {
+        expected[i] = extractWith(*decoder.state, i == 0 ? "A" : "B", entries[i].unpackedSize);
+        ASSERT_EQ(expected[i].size(), entries[i].unpackedSize);
+    }
+
+    constexpr int rounds = 3;
+    Bytes got[2][2 * rounds];
+    auto work = [&](int thread) {
+        OwnDecoder own;
+        for (int k = 0; k < 2 * rounds; ++k) {
+            int entry = (k + thread) % 2;  // the threads take the entries in opposite orders
+            got[thread][k] = extractWith(*own.state, entry == 0 ? "A" : "B", entries[entry].unpackedSize);
+        }
+    };
+    std::thread first(work, 0), second(work, 1);
+    first.join();
+    second.join();
+    for (int thread = 0; thread < 2; ++thread)
+        for (int k = 0; k < 2 * rounds; ++k)
+            EXPECT_TRUE(sameBytes(got[thread][k], expected[(k + thread) % 2]))
+                << "thread " << thread << ", extraction " << k;
 }
 
 }

@@ -4,9 +4,8 @@
 #include "archive/audio_predictor.h"
 #include "archive/codec_format.h"
 #include "archive/huffman.h"
-#include "assets/pack.h"
-
 #include "bit_streams.h"
+#include "pack_file.h"
 #include "test_shell.h"
 #include "writer.h"
 
@@ -22,7 +21,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> window(unpackWindowSize);
+// One decoder for all extractions, as the demo has: what one entry leaves in it must not reach the next.
+OwnDecoder decoder;
 
 // The "plain" tables of these streams: every code of the length code is 5 bits long, so a description
 // sends each value as itself; the main table's codes are 9 bits, the distance table's 6 and the repeat
@@ -119,10 +119,9 @@ struct Extraction {
 
 Extraction extract(Bytes& image, const char* name, uint32_t capacity = 1u << 22)
 {
-    attachPackImage(image.data(), uint32_t(image.size()), window.data());
     resetTestShell();
     Bytes destination(capacity);
-    uint32_t size = extractEntry(name, destination.data(), capacity);
+    uint32_t size = extractEntry(asArchive(image), *decoder.state, name, destination.data(), capacity);
     destination.resize(size);
     return {destination, testShell.messages};
 }

@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "assets/pack.h"
 
+#include "pack_file.h"
 #include "test_shell.h"
 #include "writer.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-std::vector<uint8_t> window(unpackWindowSize);
+OwnDecoder decoder;
 
 using Bytes = std::vector<uint8_t>;
 
@@ -100,10 +101,9 @@ struct Extraction {
 
 Extraction extract(Bytes& image, const char* name, uint32_t capacity = 4096)
 {
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
     Bytes destination(capacity + 64, untouched);
     Extraction result;
-    result.size = extractEntry(name, destination.data(), capacity);
+    result.size = extractEntry(asArchive(image), *decoder.state, name, destination.data(), capacity);
     size_t kept = std::min<size_t>(result.size, destination.size());
     result.written.assign(destination.begin(), destination.begin() + kept);
     result.restUntouched = std::all_of(destination.begin() + kept, destination.end(),
@@ -251,14 +251,14 @@ TEST(ExtractEntry, RefusesBeforeTheDataEvenWhenTheDataIsShort)
 TEST(ExtractEntry, NothingWithoutADestinationOrALoadedPack)
 {
     Bytes image = storedArchive({{"A", bytesOf("a")}});
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
-    EXPECT_EQ(extractEntry("A", nullptr, 100), 0u);
+    EXPECT_EQ(extractEntry(asArchive(image), *decoder.state, "A", nullptr, 100), 0u);
 
     uint8_t destination[4] = {untouched, untouched, untouched, untouched};
-    archiveHandle = 0;
-    EXPECT_EQ(extractEntry("A", destination, 4), 0u);
+    usePackArchive({}, nullptr);
+    EXPECT_EQ(extractEntry("A", destination, 4), 0u) << "no pack is loaded";
     EXPECT_EQ(destination[0], untouched);
-    archiveHandle = 10;
+    std::vector<uint8_t> window(unpackWindowSize);
+    usePackArchive(asArchive(image), window.data());
     EXPECT_EQ(extractEntry("A", destination, 4), 1u);
 }
 
@@ -292,11 +292,10 @@ TEST(ExtractEntry, DamagedImagesNeverWritePastTheDestination)
 TEST(ListEntries, WalksTheEntriesAsTheExtractionDoes)
 {
     Bytes image = storedArchive({{"ONE.JPG", bytesOf("1")}, {"two.hjb", bytesOf("22")}});
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
     ArchiveEntry entries[2];
-    ArchiveWalk walk = listEntries(entries, 1);
+    ArchiveWalk walk = listEntries(asArchive(image), entries, 1);
     EXPECT_EQ(walk.entryCount, 2u) << "entries past the capacity are counted";
-    walk = listEntries(entries, 2);
+    walk = listEntries(asArchive(image), entries, 2);
     EXPECT_EQ(walk.end, WalkEnd::imageEnd);
     EXPECT_EQ(walk.endPosition, static_cast<int32_t>(image.size()));
     EXPECT_EQ(walk.mainHeaderSize, 13);
@@ -335,8 +334,7 @@ TEST(ListEntries, SaysWhereAndWhyTheWalkEnded)
         {"no main header", Bytes(12, 0), 0, WalkEnd::noArchive, 0},
     };
     for (Case& c : cases) {
-        attachPackImage(c.image.data(), static_cast<uint32_t>(c.image.size()), window.data());
-        ArchiveWalk walk = listEntries(nullptr, 0);
+        ArchiveWalk walk = listEntries(asArchive(c.image), nullptr, 0);
         EXPECT_EQ(walk.entryCount, c.entries) << c.what;
         EXPECT_EQ(walk.end, c.end) << c.what;
         EXPECT_EQ(walk.endPosition, c.endPosition) << c.what;

@@ -189,10 +189,11 @@ TEST_F(LoadImage, DecodesIntoOneArenaBlockThatIsTheLastAllocation)
             ASSERT_NEAR(p[2], c.grey, 3) << c.name << " pixel " << i;
             ASSERT_EQ(p[3], 255) << c.name << " pixel " << i;
         }
-        arenaUndoLast();
+        arenaUndoLast(image.pixels);
         EXPECT_EQ(arenaFree(), freeBefore) << c.name << ": the pixels were not the last block";
-        EXPECT_EQ(arenaAlloc(4, "probe"), image.pixels) << c.name;
-        arenaUndoLast();
+        uint8_t* probe = arenaAlloc(4, "probe");
+        EXPECT_EQ(probe, image.pixels) << c.name;
+        arenaUndoLast(probe);
     }
     EXPECT_TRUE(testShell.messages.empty());
 }
@@ -223,7 +224,7 @@ TEST_F(LoadImage, ADamagedEntryShowsTheBoxAndLoadingGoesOn)
         EXPECT_EQ(freeBefore - arenaFree(), int64_t(c.width) * c.height * 4) << c.name;
         for (int i = 0; i < c.width * c.height; ++i)
             ASSERT_EQ(image.pixels[i * 4 + 3], 255) << c.name;
-        arenaUndoLast();
+        arenaUndoLast(image.pixels);
         EXPECT_EQ(arenaFree(), freeBefore) << c.name << ": one allocation, even for a failed picture";
     }
     resetTestShell();

@@ -1,4 +1,5 @@
 // The generator, the descrambling and loadPack reading a real file.
+#include "archive/archive.h"
 #include "assets/arena.h"
 #include "assets/pack.h"
 
@@ -143,23 +144,22 @@ protected:
     }
 };
 
-TEST_F(LoadPack, ReadsTheFileWithoutItsTrailingDotAndDescramblesItInTheArena)
+TEST_F(LoadPack, ReadsTheFileAndDescramblesItInTheArena)
 {
     std::vector<uint8_t> bytes(5000);
     std::iota(bytes.begin(), bytes.end(), 0);
     writeFile(bytes);
     initArena(2000000);
-    archiveHandle = 0;
-    loadPack((path + ".").c_str());
+    const uint8_t* arenaStart = arenaAlloc(0, "the test");
+    loadPack(path.c_str());
 
     std::vector<uint8_t> expected = bytes;
     descramblePack(expected.data(), static_cast<uint32_t>(expected.size()));
     uint32_t stateAfterDescrambling = randomState;
-    ASSERT_EQ(packSize, 5000u);
-    EXPECT_EQ(std::vector<uint8_t>(packImage, packImage + packSize), expected);
-    EXPECT_EQ(archiveHandle, 10);
-    ASSERT_NE(unpackWindow, nullptr);
-    EXPECT_GE(packImage, unpackWindow + unpackWindowSize) << "the window comes first and the two never overlap";
+    Archive pack = packArchive();
+    ASSERT_EQ(pack.size, 5000u);
+    EXPECT_EQ(std::vector<uint8_t>(pack.image, pack.image + pack.size), expected);
+    EXPECT_EQ(pack.image, arenaStart + unpackWindowSize) << "the window comes first, then the pack";
     EXPECT_EQ(arenaFree(), 2000000 - unpackWindowSize - 5000);
     EXPECT_EQ(randomState, stateAfterDescrambling) << "the generator goes on from the descrambling";
 }
@@ -169,8 +169,7 @@ TEST_F(LoadPack, APackOfFourBytesIsLoaded)
     writeFile({1, 2, 3, 4});
     initArena(2000000);
     loadPack(path.c_str());
-    EXPECT_EQ(packSize, 4u);
-    EXPECT_EQ(archiveHandle, 10);
+    EXPECT_EQ(packArchive().size, 4u);
     EXPECT_EQ(randomState, stateAfter(0x04030201, 2));
 }
 

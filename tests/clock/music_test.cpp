@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -111,6 +112,25 @@ TEST_F(Music, TracksLargerThanTheirBuffersAreRefusedByName)
         all += message + "\n";
     EXPECT_NE(all.find("MUSIC.MP3"), std::string::npos) << all;
     EXPECT_NE(all.find("MUSIC1.MP3"), std::string::npos) << all;
+}
+
+// The first track plays from scratchBuffer, so an extraction into it would change what the audio reads.
+TEST_F(Music, NothingIsExtractedIntoScratchBufferWhileTheFirstTrackPlaysFromIt)
+{
+    const std::vector<uint8_t> first = fakeMp3(5000, 1);
+    useTestPack({{"MUSIC.MP3", first}, {"MUSIC1.MP3", fakeMp3(100, 2)}, {"LATE.BIN", std::vector<uint8_t>(300, 9)}});
+    initMusic();
+    loadMusic();
+    playMusic(0);
+    EXPECT_EQ(extractToScratch("LATE.BIN"), 0u);
+    ASSERT_EQ(testShell.messages.size(), 1u);
+    EXPECT_EQ(testShell.messages[0], "afterglow: the entry 'LATE.BIN' is not extracted: MUSIC.MP3 plays from the "
+                                     "buffer it would go to");
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), scratchBuffer)) << "the playing track was overwritten";
+
+    stopMusic();  // as the part switch stops it
+    EXPECT_EQ(extractToScratch("LATE.BIN"), 300u);
+    EXPECT_EQ(testShell.messages.size(), 1u);
 }
 
 TEST_F(Music, TheTickStoresThePositionAndWaitsWhileTheLockIsHeld)

@@ -311,7 +311,7 @@ TEST(RandomChoice, RoundsToNearestWithTiesToEven)
     };
     for (const ChoiceCase& c : cases) {
         randomState = stateBefore(c.random);
-        EXPECT_EQ(randomChoice(c.n), c.expected) << "randomNext() " << c.random << " with n " << c.n;
+        EXPECT_EQ(randomUpTo(c.n), c.expected) << "randomNext() " << c.random << " with n " << c.n;
     }
 }
 

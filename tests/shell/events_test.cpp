@@ -1,4 +1,5 @@
-// The window-procedure table: which events change the input state and what the loop is asked to post.
+// The window-procedure table: which events change the input state and what the loop is asked to post; and
+// file names as Windows opens them.
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
@@ -67,6 +68,15 @@ TEST_F(ShellEvents, NegativeCoordinatesReadBackAsSignedHalves)
     handleShellEvent({ShellEventKind::mouseMove, -3, -7});
     EXPECT_EQ(static_cast<int16_t>(mousePosition & 0xFFFF), -3);
     EXPECT_EQ(static_cast<int16_t>(mousePosition >> 16), -7);
+}
+
+TEST(WindowsFileName, DropsTrailingDotsOnly)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"data.", "data"}, {"data", "data"}, {"data...", "data"}, {"a.b", "a.b"}, {"./data.", "./data"}, {".", ""},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(windowsFileName(name), expected) << name;
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "test_pack.h"
 
+#include "archive/archive.h"
 #include "assets/arena.h"
-#include "assets/pack.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,5 +16,5 @@ void useTestPack(const std::vector<PackEntry>& entries, int32_t arenaSize)
         std::abort();
     }
     initArena(arenaSize);
-    attachPackImage(image.data(), uint32_t(image.size()), window.data());
+    usePackArchive({image.data(), uint32_t(image.size())}, window.data());
 }

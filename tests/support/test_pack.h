@@ -1,5 +1,5 @@
-// A data pack made in the test: the entries go through the pack writer (stored) and become the archive
-// that extractEntry reads, in a fresh arena.
+// A data pack made in the test: the entries go through the pack writer (stored) and become the data pack
+// that extractEntry(name, ...) reads, in a fresh arena.
 #pragma once
 
 #include "writer.h"
@@ -9,5 +9,5 @@
 
 constexpr int32_t testArenaSize = 8000000;
 
-// Replaces the arena and the attached archive; blocks of the earlier ones must no longer be in use.
+// Replaces the arena and the data pack; blocks of the earlier ones must no longer be in use.
 void useTestPack(const std::vector<PackEntry>& entries, int32_t arenaSize = testArenaSize);

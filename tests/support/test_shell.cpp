@@ -27,6 +27,12 @@ void showMessage(const char* title, const char* text)
     testShell.messages.push_back(std::string(title) + ": " + text);
 }
 
+// The start-ups of the tests read the working directory's data pack, as the real program does.
+std::string packFilePath(const char* name)
+{
+    return windowsFileName(name);
+}
+
 // Death tests look for the text on standard error and exit code 1.
 void fatalError(const char* text)
 {

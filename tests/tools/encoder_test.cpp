@@ -5,9 +5,9 @@
 #include "writer.h"
 
 #include "archive/archive.h"
-#include "assets/pack.h"
 
 #include "media_fixtures.h"
+#include "pack_file.h"
 #include "test_shell.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> window(unpackWindowSize);
+OwnDecoder decoder;
 
 Bytes fileBytes(const char* path)
 {
@@ -130,10 +130,9 @@ Packed pack(const std::vector<Entry>& entries, EncodeOptions options)
 
 Bytes extract(Bytes& image, const std::string& name, uint32_t capacity)
 {
-    attachPackImage(image.data(), uint32_t(image.size()), window.data());
     resetTestShell();
     Bytes out(capacity);
-    out.resize(extractEntry(name.c_str(), out.data(), capacity));
+    out.resize(extractEntry(asArchive(image), *decoder.state, name.c_str(), out.data(), capacity));
     return out;
 }
 

@@ -3,8 +3,6 @@
 #include "verify.h"
 #include "writer.h"
 
-#include "assets/pack.h"
-
 #include "test_shell.h"
 
 #include <gtest/gtest.h>
@@ -17,12 +15,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::vector<uint8_t> window(unpackWindowSize);
+OwnDecoder decoder;
 
 std::vector<std::string> problemsOf(Bytes& image)
 {
-    attachPackImage(image.data(), static_cast<uint32_t>(image.size()), window.data());
-    VerifyReport report;
+    VerifyReport report{asArchive(image), decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
     return report.problems;

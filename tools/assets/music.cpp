@@ -5,14 +5,15 @@
 // are multiples of 5 units, land on its eighths and sixteenths; its hits meet the strobes at 230 and 2960.
 #include <cmath>
 
+#include "clock/timeline_numbers.h"
 #include "content.h"
 #include "mp3_encode.h"
 #include "synth.h"
 
 namespace {
 
-// Clock units are 3530 bytes of 16-bit stereo, 882.5 sample frames.
-constexpr double framesPerClockUnit = 3530.0 / 4;
+// A clock unit of 16-bit stereo: 882.5 sample frames.
+constexpr double framesPerClockUnit = bytesPerClockUnit / 4;
 
 struct Grid {
     double origin;   // frame of bar 0, beat 0
@@ -87,7 +88,7 @@ std::vector<uint8_t> partOneTrack(uint64_t seed)
 {
     const double seconds = 63.0;
     // Twelve bars between the two scene changes fix the tempo; bar 8 begins at 900 units, bar 20 at 2230.
-    const double changeOne = 900 * framesPerClockUnit, changeTwo = 2230 * framesPerClockUnit;
+    const double changeOne = citySceneStart * framesPerClockUnit, changeTwo = morphSceneStart * framesPerClockUnit;
     const double beat = (changeTwo - changeOne) / 48;
     const Grid g{changeOne - 32 * beat, beat};
     Rng rng{seed};
@@ -246,10 +247,10 @@ std::vector<uint8_t> partTwoTrack(uint64_t seed)
 
 void generatePartOneMusic(const ContentOptions& options, std::vector<ContentEntry>& out)
 {
-    out.push_back({"MUSIC.MP3", partOneTrack(options.seed * 1000 + 700)});
+    out.push_back({firstTrackEntry, partOneTrack(options.seed * 1000 + 700)});
 }
 
 void generatePartTwoMusic(const ContentOptions& options, std::vector<ContentEntry>& out)
 {
-    out.push_back({"MUSIC1.MP3", partTwoTrack(options.seed * 1000 + 800)});
+    out.push_back({secondTrackEntry, partTwoTrack(options.seed * 1000 + 800)});
 }

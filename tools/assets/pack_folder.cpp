@@ -16,6 +16,7 @@
 #include "file_kind.h"
 #include "generate.h"
 #include "importers.h"
+#include "pack_file.h"
 #include "verify.h"
 #include "writer.h"
 
@@ -211,10 +212,10 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
 // The pack's bytes checked as the demo would load them, before anything is written.
 bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 {
-    std::vector<uint8_t> image = pack, window(unpackWindowSize, 0);
+    std::vector<uint8_t> image = pack;
     descramblePack(image.data(), uint32_t(image.size()));
-    attachPackImage(image.data(), uint32_t(image.size()), window.data());
-    VerifyReport report;
+    OwnDecoder decoder;
+    VerifyReport report{asArchive(image), decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
     std::vector<std::string> figures;

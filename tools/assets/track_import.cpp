@@ -15,8 +15,7 @@
 
 namespace {
 
-// A clock unit is 3530 bytes of decoded 16-bit stereo.
-constexpr double bytesPerClockUnit = 3530.0;
+// A clock unit of decoded 16-bit stereo, in sample frames.
 constexpr double framesPerClockUnit = bytesPerClockUnit / 4;
 
 struct PartTrack {
@@ -29,12 +28,12 @@ struct PartTrack {
 };
 
 const PartTrack parts[2] = {
-    {"MUSIC.MP3", "part one", 3100, false, 63.0, scratchBufferSize},
-    {"MUSIC1.MP3", "part two", 3200, true, 65.0, secondTrackCapacity},
+    {firstTrackEntry, "part one", partOneEnd, false, 63.0, scratchBufferSize},
+    {secondTrackEntry, "part two", partTwoEnd, true, 65.0, secondTrackCapacity},
 };
 
 // Part one's scene changes, which music made for it can meet.
-constexpr double sceneChanges[] = {900, 2230};
+constexpr double sceneChanges[] = {citySceneStart, morphSceneStart};
 // A track that has more to play than its part is faded out over this long up to the part's end; a start
 // inside the file fades in over a few milliseconds so that it does not click.
 constexpr double fadeOutSeconds = 3.0, fadeInSeconds = 0.01;

@@ -6,6 +6,8 @@
 #include "verify.h"
 #include "writer.h"
 
+#include "archive/archive_format.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -168,7 +170,7 @@ int listCommand(const Invocation& invocation)
     if (!openPack(path, pack))
         return 1;
     std::vector<ArchiveEntry> entries;
-    ArchiveWalk walk = listAllEntries(entries);
+    ArchiveWalk walk = listAllEntries(asArchive(pack.image), entries);
 
     int width = 4;
     for (const ArchiveEntry& entry : entries)
@@ -176,7 +178,7 @@ int listCommand(const Invocation& invocation)
     uint64_t packed = 0, unpacked = 0;
     for (const ArchiveEntry& entry : entries) {
         std::printf("%-*s  %-10s  %10" PRIu32 "  %10" PRIu32 "  %08" PRIx32 "\n", width,
-                    printableName(entry.name).c_str(), entry.method == '0' ? "stored" : "compressed",
+                    printableName(entry.name).c_str(), entry.method == storedMethod ? "stored" : "compressed",
                     entry.packedSize, entry.unpackedSize, entry.fileCrc);
         packed += entry.packedSize;
         unpacked += entry.unpackedSize;
@@ -198,7 +200,7 @@ int extractCommand(const Invocation& invocation)
         return 1;
     // The listing walks as the extraction does, so its first entry of that name is the one extracted.
     std::vector<ArchiveEntry> entries;
-    listAllEntries(entries);
+    listAllEntries(asArchive(pack.image), entries);
     const ArchiveEntry* found = nullptr;
     for (const ArchiveEntry& entry : entries)
         if (!found && !entry.nameTooLong && namesEqual(name.c_str(), entry.name))
@@ -208,7 +210,7 @@ int extractCommand(const Invocation& invocation)
 
     std::vector<uint8_t> bytes;
     uint32_t extracted = 0;
-    if (!extractListedEntry(*found, name.c_str(), bytes, extracted))
+    if (!extractListedEntry(asArchive(pack.image), *pack.decoder.state, *found, name.c_str(), bytes, extracted))
         return fail(path + ": the entry '" + name + "' claims " + std::to_string(found->unpackedSize) +
                     " bytes, more than can be extracted");
     if (extracted == 0 && found->unpackedSize > 0)
@@ -232,7 +234,7 @@ int verifyCommand(const Invocation& invocation)
     LoadedPack pack;
     if (!openPack(path, pack))
         return 1;
-    VerifyReport report;
+    VerifyReport report{asArchive(pack.image), pack.decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
     if (invocation.has("--demo")) {

@@ -10,16 +10,13 @@
 #include "assets/arena.h"
 #include "assets/jpeg_decode.h"
 #include "assets/mesh.h"
-#include "assets/pack.h"
 #include "clock/mp3.h"
 #include "clock/music.h"
+#include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "game/manifest.h"
 
 namespace {
-
-constexpr double bytesPerClockUnit = 3530.0;
-constexpr double partOneEnd = 3100, partTwoEnd = 3200;
 
 // Pictures as the start-ups load them: the loading picture and part one's are given back one by one.
 std::vector<const char*> partOnePictures()
@@ -97,7 +94,8 @@ struct Checker {
             return false;
         }
         uint32_t extracted = 0;
-        if (!extractListedEntry(*entry, name, bytes, extracted) || extracted != entry->unpackedSize || extracted == 0) {
+        if (!extractListedEntry(report.archive, *report.decoder, *entry, name, bytes, extracted) ||
+            extracted != entry->unpackedSize || extracted == 0) {
             problem(std::string(name) + ": cannot be extracted");
             return false;
         }

@@ -109,8 +109,8 @@ EntryPlan planEntry(MatchFinder& finder, uint32_t begin, uint32_t end, ChainStat
 // one starts with.
 std::vector<std::vector<uint8_t>> writeStream(const std::vector<EntryPlan>& plans)
 {
-    RenderState state;
-    resetRenderState(state);
+    DecoderMirror state;
+    resetDecoderMirror(state);
     std::vector<std::vector<uint8_t>> streams;
     for (size_t k = 0; k < plans.size(); ++k) {
         BitWriter writer;

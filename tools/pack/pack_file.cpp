@@ -1,20 +1,25 @@
 #include "pack_file.h"
 
+#include "archive/archive_format.h"
 #include "assets/pack.h"
 #include "shell/signals.h"
 
 #include <cstring>
 
-bool isPlainArchive(const std::vector<uint8_t>& bytes)
+Archive asArchive(const std::vector<uint8_t>& image)
 {
-    static const uint8_t marker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-    return bytes.size() >= 7 && std::memcmp(bytes.data(), marker, 7) == 0;
+    return {image.data(), static_cast<uint32_t>(image.size())};
 }
 
-ArchiveWalk listAllEntries(std::vector<ArchiveEntry>& entries)
+bool isPlainArchive(const std::vector<uint8_t>& bytes)
 {
-    entries.resize(listEntries(nullptr, 0).entryCount);
-    return listEntries(entries.data(), static_cast<uint32_t>(entries.size()));
+    return bytes.size() >= archiveMarkerSize && std::memcmp(bytes.data(), archiveMarker, archiveMarkerSize) == 0;
+}
+
+ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& entries)
+{
+    entries.resize(listEntries(archive, nullptr, 0).entryCount);
+    return listEntries(archive, entries.data(), static_cast<uint32_t>(entries.size()));
 }
 
 std::string printableName(const char* name)
@@ -40,7 +45,5 @@ bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
                     static_cast<uint32_t>(pack.image[3]) << 24;
         descramblePack(pack.image.data(), static_cast<uint32_t>(pack.image.size()));
     }
-    pack.window.assign(unpackWindowSize, 0);
-    attachPackImage(pack.image.data(), static_cast<uint32_t>(pack.image.size()), pack.window.data());
     return true;
 }

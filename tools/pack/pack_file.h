@@ -1,30 +1,41 @@
 // Packs and archives as the tools read them: the whole file in memory, descrambled unless it is a plain
-// archive, and made the image that the system's own archive reader works on.
+// archive, read with the system's own archive reader and a decoder of the tool's own.
 #pragma once
 
 #include "archive/archive.h"
+#include "archive/decoder.h"
 #include "file_io.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+// A decoder and its window on the heap, for a program that extracts outside the demo's arena: one for each
+// thread that extracts at a time.
+struct OwnDecoder {
+    std::vector<uint8_t> window = std::vector<uint8_t>(unpackWindowSize);
+    std::unique_ptr<DecoderState> state = std::make_unique<DecoderState>(DecoderState{.window = window.data()});
+};
+
 struct LoadedPack {
-    std::vector<uint8_t> image;   // descrambled; what packImage points at
-    std::vector<uint8_t> window;  // what unpackWindow points at
+    std::vector<uint8_t> image;   // descrambled
+    OwnDecoder decoder;
     bool plain = false;           // the file was a plain archive, not a data pack
     uint32_t seed = 0;            // a data pack's seed
 };
 
+// The image as the reader takes it.
+Archive asArchive(const std::vector<uint8_t>& image);
+
 // Starts with the archive format's own marker block: a plain archive.
 bool isPlainArchive(const std::vector<uint8_t>& bytes);
 
-// Reads path into pack and attaches it for extractEntry. On failure returns false with a message that
-// names the file.
+// Reads path into pack, descrambled. On failure returns false with a message that names the file.
 bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error);
 
-// Every file entry of the attached archive, in order, and how the walk ended.
-ArchiveWalk listAllEntries(std::vector<ArchiveEntry>& entries);
+// Every file entry of the archive, in order, and how the walk ended.
+ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& entries);
 
 // The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
 std::string printableName(const char* name);

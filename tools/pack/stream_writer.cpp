@@ -4,13 +4,13 @@
 
 #include <cstring>
 
-void resetRenderState(RenderState& state)
+void resetDecoderMirror(DecoderMirror& state)
 {
-    state = RenderState{};
+    state = DecoderMirror{};
     resetDescriptionState(state.description);
 }
 
-void writeTables(BitWriter& writer, RenderState& state, const TableBlock& block)
+void writeTables(BitWriter& writer, DecoderMirror& state, const TableBlock& block)
 {
     uint32_t tableSize = block.audio ? block.channels * audioSymbolCount : lzTableSize;
     writeDescription(&writer, state.description, block.audio, block.channels, block.lengths, tableSize);
@@ -33,12 +33,12 @@ void writeTables(BitWriter& writer, RenderState& state, const TableBlock& block)
     }
 }
 
-static inline void putSymbol(BitWriter& writer, const RenderState& state, uint32_t index)
+static inline void putSymbol(BitWriter& writer, const DecoderMirror& state, uint32_t index)
 {
     putBits(writer, state.codes[index], state.lengths[index]);
 }
 
-void writeTableChange(BitWriter& writer, const RenderState& state)
+void writeTableChange(BitWriter& writer, const DecoderMirror& state)
 {
     if (state.audio)
         putSymbol(writer, state, state.currentChannel * audioSymbolCount + audioNewTablesSymbol);
@@ -46,7 +46,7 @@ void writeTableChange(BitWriter& writer, const RenderState& state)
         putSymbol(writer, state, newTablesSymbol);
 }
 
-void writeBlockBody(BitWriter& writer, RenderState& state, const EntryPlan& plan, const TableBlock& block)
+void writeBlockBody(BitWriter& writer, DecoderMirror& state, const EntryPlan& plan, const TableBlock& block)
 {
     if (block.audio) {
         for (uint32_t i = block.begin; i < block.end; ++i) {
@@ -68,7 +68,7 @@ void writeBlockBody(BitWriter& writer, RenderState& state, const EntryPlan& plan
     }
 }
 
-void writeEntry(BitWriter& writer, RenderState& state, const EntryPlan& plan, bool tablesSent)
+void writeEntry(BitWriter& writer, DecoderMirror& state, const EntryPlan& plan, bool tablesSent)
 {
     for (size_t b = 0; b < plan.blocks.size(); ++b) {
         if (b > 0) {

@@ -7,8 +7,9 @@
 
 #include <cstdint>
 
-// What the decoder holds while it reads the stream: the previous description, and the tables in force.
-struct RenderState {
+// The writer's mirror of what the decoder holds while it reads the stream: the previous description, and
+// the tables in force.
+struct DecoderMirror {
     DescriptionState description;
     bool audio = false;
     uint32_t channels = 1;
@@ -17,15 +18,15 @@ struct RenderState {
     uint16_t codes[maxTableSize] = {};
 };
 
-void resetRenderState(RenderState& state);
+void resetDecoderMirror(DecoderMirror& state);
 
 // The description of block's tables, which are in force from then on.
-void writeTables(BitWriter& writer, RenderState& state, const TableBlock& block);
+void writeTables(BitWriter& writer, DecoderMirror& state, const TableBlock& block);
 // The symbol that makes the decoder read a table description next.
-void writeTableChange(BitWriter& writer, const RenderState& state);
+void writeTableChange(BitWriter& writer, const DecoderMirror& state);
 // The block's tokens or deltas under the tables in force.
-void writeBlockBody(BitWriter& writer, RenderState& state, const EntryPlan& plan, const TableBlock& block);
+void writeBlockBody(BitWriter& writer, DecoderMirror& state, const EntryPlan& plan, const TableBlock& block);
 
 // The whole plan; the first block's tables are written first unless the previous entry of a solid
 // stream sent them at its end.
-void writeEntry(BitWriter& writer, RenderState& state, const EntryPlan& plan, bool tablesSent);
+void writeEntry(BitWriter& writer, DecoderMirror& state, const EntryPlan& plan, bool tablesSent);

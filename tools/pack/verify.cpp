@@ -4,7 +4,7 @@
 #include "pack_file.h"
 #include "writer.h"
 
-#include "assets/pack.h"
+#include "archive/archive_format.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,28 +22,31 @@ static std::string hex32(uint32_t value)
     return text;
 }
 
-static bool storedHeaderCrcMatches(int64_t position, uint32_t size, uint16_t stored)
+static bool storedHeaderCrcMatches(const Archive& archive, int64_t position, uint32_t size, uint16_t stored)
 {
-    return size >= 2 && position + size <= packSize && headerCrc(packImage + position, size) == stored;
+    return size >= 2 && position + size <= archive.size && headerCrc(archive.image + position, size) == stored;
 }
 
 static void checkArchiveStart(VerifyReport& report)
 {
     const ArchiveWalk& walk = report.walk;
+    const uint8_t* image = report.archive.image;
     if (walk.end == WalkEnd::noArchive) {
-        report.problems.push_back(packSize >= 4 && std::memcmp(packImage, "RE~^", 4) == 0
+        report.problems.push_back(report.archive.size >= sizeof olderLayoutMarker &&
+                                          std::memcmp(image, olderLayoutMarker, sizeof olderLayoutMarker) == 0
                                       ? "the archive starts with the older layout's marker, which is not read"
                                       : "no archive: too short for the marker block and the main header");
         return;
     }
-    if (std::memcmp(packImage + 4, "\x1a\x07\x00", 3) != 0)
+    // Bytes 0..3 of a data pack hold its seed; the rest of the marker is the same in both.
+    if (std::memcmp(image + 4, archiveMarker + 4, archiveMarkerSize - 4) != 0)
         report.problems.push_back("the marker block is damaged");
-    if (packImage[9] != 0x73)
+    if (image[archiveMarkerSize + 2] != mainBlock)
         report.problems.push_back("the main header's block type is not 0x73");
-    if (walk.mainHeaderSize < 13)
+    if (walk.mainHeaderSize < mainHeaderFixedSize)
         report.problems.push_back("the main header's size " + std::to_string(walk.mainHeaderSize) +
                                   " is below its 13 fixed bytes");
-    else if (!storedHeaderCrcMatches(7, walk.mainHeaderSize, walk.mainHeaderCrc))
+    else if (!storedHeaderCrcMatches(report.archive, archiveMarkerSize, walk.mainHeaderSize, walk.mainHeaderCrc))
         report.problems.push_back("the main header's CRC does not match");
 }
 
@@ -55,24 +58,25 @@ static void checkArchiveEnd(VerifyReport& report)
         report.problems.push_back("a subblock" + at + " ends every search; nothing after it can be extracted");
     else if (walk.end == WalkEnd::brokenBlock)
         report.problems.push_back("a broken block header" + at + " ends every search");
-    else if (walk.end == WalkEnd::imageEnd && static_cast<uint32_t>(walk.endPosition) > packSize)
-        report.problems.push_back("the last block runs " + std::to_string(walk.endPosition - int64_t{packSize}) +
+    else if (walk.end == WalkEnd::imageEnd && static_cast<uint32_t>(walk.endPosition) > report.archive.size)
+        report.problems.push_back("the last block runs " +
+                                  std::to_string(walk.endPosition - int64_t{report.archive.size}) +
                                   " bytes past the end of the archive");
 }
 
 void verifyLayout(VerifyReport& report)
 {
-    report.walk = listAllEntries(report.entries);
+    report.walk = listAllEntries(report.archive, report.entries);
     checkArchiveStart(report);
     for (const ArchiveEntry& entry : report.entries) {
-        if (!storedHeaderCrcMatches(entry.headerPosition, entry.headerSize, entry.headerCrc))
+        if (!storedHeaderCrcMatches(report.archive, entry.headerPosition, entry.headerSize, entry.headerCrc))
             report.problems.push_back(printableName(entry.name) + ": the header's CRC does not match");
     }
     checkArchiveEnd(report);
 }
 
-bool extractListedEntry(const ArchiveEntry& entry, const char* requestedName, std::vector<uint8_t>& bytes,
-                        uint32_t& extracted)
+bool extractListedEntry(const Archive& archive, DecoderState& decoder, const ArchiveEntry& entry,
+                        const char* requestedName, std::vector<uint8_t>& bytes, uint32_t& extracted)
 {
     if (entry.unpackedSize > largestChecked)
         return false;
@@ -81,7 +85,7 @@ bool extractListedEntry(const ArchiveEntry& entry, const char* requestedName, st
     std::unique_ptr<uint8_t[]> destination(new (std::nothrow) uint8_t[entry.unpackedSize]);
     if (!destination)
         return false;
-    extracted = extractEntry(requestedName, destination.get(), entry.unpackedSize);
+    extracted = extractEntry(archive, decoder, requestedName, destination.get(), entry.unpackedSize);
     bytes.assign(destination.get(), destination.get() + extracted);
     return true;
 }
@@ -96,8 +100,9 @@ static std::string unreachableReason(const VerifyReport& report, size_t index)
         if (!report.entries[earlier].nameTooLong && namesEqual(entry.name, report.entries[earlier].name))
             return "an earlier entry has the same name, so this one is never extracted";
     }
-    if (entry.unpackVersion < 13 || entry.unpackVersion > 20)
-        return "it needs unpack version " + std::to_string(entry.unpackVersion) + "; only 13 to 20 are read";
+    if (entry.unpackVersion < oldestUnpackVersion || entry.unpackVersion > newestUnpackVersion)
+        return "it needs unpack version " + std::to_string(entry.unpackVersion) + "; only " +
+               std::to_string(oldestUnpackVersion) + " to " + std::to_string(newestUnpackVersion) + " are read";
     return "";
 }
 
@@ -113,7 +118,7 @@ void verifyEntries(VerifyReport& report)
         }
         std::vector<uint8_t> bytes;
         uint32_t extracted = 0;
-        if (!extractListedEntry(entry, entry.name, bytes, extracted)) {
+        if (!extractListedEntry(report.archive, *report.decoder, entry, entry.name, bytes, extracted)) {
             report.problems.push_back(name + ": " + std::to_string(entry.unpackedSize) +
                                       " bytes, too large to check");
             continue;

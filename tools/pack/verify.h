@@ -1,5 +1,5 @@
-// The checks of `afterglow-pack verify`, over the archive that openPackFile attached. Each check adds one
-// line per problem it finds, so further checks (of what the demo needs, say) add to the same report.
+// The checks of `afterglow-pack verify`, over one archive. Each check adds one line per problem it finds, so
+// further checks (of what the demo needs, say) add to the same report.
 #pragma once
 
 #include "archive/archive.h"
@@ -9,9 +9,11 @@
 #include <vector>
 
 struct VerifyReport {
-    std::vector<ArchiveEntry> entries;  // in archive order, as the reader walks them
+    Archive archive;                      // the archive checked
+    DecoderState* decoder;                // what its entries are extracted with
+    std::vector<ArchiveEntry> entries{};  // in archive order, as the reader walks them
     ArchiveWalk walk{};
-    std::vector<std::string> problems;  // one line each, naming the entry
+    std::vector<std::string> problems{};  // one line each, naming the entry
 };
 
 // Walks the archive into report.entries and checks its start, its end and every block header's CRC.
@@ -21,5 +23,5 @@ void verifyLayout(VerifyReport& report);
 void verifyEntries(VerifyReport& report);
 
 // Extracts the entry into bytes with a destination of exactly its size; false when it is too large to hold.
-bool extractListedEntry(const ArchiveEntry& entry, const char* requestedName, std::vector<uint8_t>& bytes,
-                        uint32_t& extracted);
+bool extractListedEntry(const Archive& archive, DecoderState& decoder, const ArchiveEntry& entry,
+                        const char* requestedName, std::vector<uint8_t>& bytes, uint32_t& extracted);

@@ -4,8 +4,6 @@
 
 #include "assets/pack.h"
 
-static const uint8_t archiveMarker[7] = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00};
-
 static void put16(std::vector<uint8_t>& out, uint32_t value)
 {
     out.push_back(static_cast<uint8_t>(value));
@@ -34,9 +32,9 @@ static void putMainHeader(std::vector<uint8_t>& out, bool solid)
 {
     size_t start = out.size();
     put16(out, 0);
-    out.push_back(0x73);
-    put16(out, solid ? 0x0008 : 0);
-    put16(out, 13);
+    out.push_back(mainBlock);
+    put16(out, solid ? solidArchive : 0);
+    put16(out, mainHeaderFixedSize);
     put16(out, 0);
     put32(out, 0);
     sealHeader(out, start);
@@ -46,16 +44,16 @@ static void putFileHeader(std::vector<uint8_t>& out, const PackEntry& entry, con
 {
     size_t start = out.size();
     put16(out, 0);
-    out.push_back(0x74);
-    put16(out, 0x8000 | (encoded.continuesSolid ? 0x0010 : 0));
-    put16(out, static_cast<uint32_t>(32 + entry.name.size()));
+    out.push_back(fileBlock);
+    put16(out, hasAddedSize | (encoded.continuesSolid ? continuesSolidFlag : 0));
+    put16(out, static_cast<uint32_t>(fileHeaderFixedSize + entry.name.size()));
     put32(out, static_cast<uint32_t>(encoded.packed.size()));
     put32(out, static_cast<uint32_t>(entry.content.size()));
     out.push_back(packHostOs);
     put32(out, crc32Update(0, entry.content.data(), entry.content.size()));
     put32(out, packFileTime);
-    out.push_back(20);
-    out.push_back(encoded.compressed ? 0x35 : 0x30);
+    out.push_back(newestUnpackVersion);
+    out.push_back(encoded.compressed ? compressedMethod : storedMethod);
     put16(out, static_cast<uint32_t>(entry.name.size()));
     put32(out, 0x20);
     out.insert(out.end(), entry.name.begin(), entry.name.end());
@@ -76,7 +74,7 @@ std::vector<uint8_t> writeArchive(const std::vector<PackEntry>& entries, const E
 std::vector<uint8_t> writePackedArchive(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed,
                                         bool solid)
 {
-    std::vector<uint8_t> out(archiveMarker, archiveMarker + 7);
+    std::vector<uint8_t> out(archiveMarker, archiveMarker + archiveMarkerSize);
     putMainHeader(out, solid);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (packed[i].packed.size() > 0xFFFFFFFFu)
@@ -87,9 +85,14 @@ std::vector<uint8_t> writePackedArchive(const std::vector<PackEntry>& entries, c
     return out;
 }
 
+// The seed takes the place of bytes 0..3, so it must not read as the first bytes of either marker.
 bool seedAllowed(uint32_t seed)
 {
-    return seed != 0x5E7E4552 && seed != 0x21726152;  // "RE~^" and "Rar!" read as little-endian words
+    auto word = [](const auto& bytes) {
+        return uint32_t(uint8_t(bytes[0])) | uint32_t(uint8_t(bytes[1])) << 8 | uint32_t(uint8_t(bytes[2])) << 16 |
+               uint32_t(uint8_t(bytes[3])) << 24;
+    };
+    return seed != word(olderLayoutMarker) && seed != word(archiveMarker);
 }
 
 void scrambleArchive(std::vector<uint8_t>& archive, uint32_t seed)

@@ -4,6 +4,8 @@
 
 #include "encoder.h"
 
+#include "archive/archive_format.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,7 +18,6 @@ struct PackEntry {
 constexpr uint32_t defaultPackSeed = 0x1F2E3D4C;
 constexpr uint32_t packFileTime = 0x28210000;  // 2000-01-01 00:00:00 as a DOS date and time
 constexpr uint8_t packHostOs = 2;              // Windows: the attributes are DOS attributes
-constexpr uint32_t longestEntryName = 259;     // the longest name the reader can match
 
 // The archive of the entries in their order, each packed by encodeEntries. Empty when an entry does not fit
 // the layout (a name longer than a header can hold, content of 4 GiB or more).

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include "clock/timeline_numbers.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -145,11 +147,12 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
         return ParseResult::error;
     }
     if (stills && options.part == 1) {
-        // Part one ends on its first frame at 3100 or later; only one such frame exists.
+        // Part one ends on its first frame at partOneEnd or later; only one such frame exists.
         long late = std::count_if(options.times.begin(), options.times.end(),
-                                  [](const StillTime& t) { return t.value >= 3100; });
+                                  [](const StillTime& t) { return t.value >= partOneEnd; });
         if (late > 1) {
-            message = "part one ends at 3100: only one --at value can be 3100 or later";
+            std::string end = std::to_string(int(partOneEnd));
+            message = "part one ends at " + end + ": only one --at value can be " + end + " or later";
             return ParseResult::error;
         }
     }

@@ -1,6 +1,7 @@
 #include "renderer.h"
 
 #include "clock/clock.h"
+#include "clock/timeline_numbers.h"
 #include "demo/demo.h"
 #include "demo/timeline.h"
 #include "png_file.h"
@@ -25,16 +26,16 @@ namespace fs = std::filesystem;
 
 // The rate the clock units were made for (44.1 kHz, stereo, 16 bits), for a track that does not decode.
 constexpr double fallbackBytesPerSecond = 176400;
-constexpr const char* trackNames[2] = {"MUSIC.MP3", "MUSIC1.MP3"};
+constexpr const char* trackNames[2] = {firstTrackEntry, secondTrackEntry};
 
 int64_t framesOfPart(int part, const PartClock& clock)
 {
     int64_t k = 0;
     if (part == 1)
-        while (clock.at(k) < 3100.0f)
+        while (clock.at(k) < partOneEnd)
             ++k;
     else
-        while (clock.at(k) <= 3200.0f)
+        while (clock.at(k) <= partTwoEnd)
             ++k;
     return k + 1;
 }
@@ -43,7 +44,7 @@ static PartClock clockOfPart(int part, int fps)
 {
     const VirtualTrack* track = virtualTrack(part - 1);
     double bytes = track && track->playable ? bytesPerSecond(track->info.format) : fallbackBytesPerSecond;
-    return {bytes / 3530.0, fps};
+    return {bytes / bytesPerClockUnit, fps};
 }
 
 // Says once what the virtual clock does where the real program would not play the same.
@@ -120,13 +121,13 @@ static bool writeStill(const RenderOptions& options, const fs::path& folder, con
 static bool renderStills(const RenderOptions& options, const fs::path& folder)
 {
     if (options.part == 2)
-        drawFrame(3100.0f);  // part one's last, black frame: the next one switches to part two
+        drawFrame(partOneEnd);  // part one's last, black frame: the next one switches to part two
     PartClock clock = clockOfPart(options.part, options.fps);
     reportTrack(options.part, clock);
     int64_t k = 0;
     for (const StillTime& time : options.times) {
         // Part one's frames stop short of its end, which only the still itself may reach.
-        float limit = options.part == 1 && time.value > 3100 ? 3100.0f : float(time.value);
+        float limit = options.part == 1 && time.value > partOneEnd ? partOneEnd : float(time.value);
         while (clock.at(k) < limit)
             drawFrame(clock.at(k++));
         drawFrame(float(time.value));
@@ -205,32 +206,33 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
     return true;
 }
 
-// A private folder whose "data" is the pack to play, as the demo opens its pack from the working directory.
-static bool makeWorkspace(const fs::path& pack)
+// The pack that the demo's start-up opens, through packFilePath.
+static bool choosePack(const fs::path& pack)
 {
     std::error_code failure;
     if (!fs::is_regular_file(pack, failure)) {
         std::fprintf(stderr, "afterglow-render: %s: no such data pack\n", pack.c_str());
         return false;
     }
+    playedPack = pack.string();
+    return true;
+}
+
+// A private folder for the tracks that go into the video.
+static bool makeWorkspace()
+{
+    std::error_code failure;
     std::string pattern = (fs::temp_directory_path(failure) / "afterglow-render-XXXXXX").string();
     if (failure || !makeTemporaryFolder(pattern)) {
         std::fprintf(stderr, "afterglow-render: cannot make a working folder in %s\n", pattern.c_str());
         return false;
     }
     workspaceDir = pattern;
-    fs::create_symlink(fs::absolute(pack), fs::path(workspaceDir) / "data", failure);
-    if (failure || chdir(workspaceDir.c_str()) != 0) {
-        std::fprintf(stderr, "afterglow-render: cannot set up %s: %s\n", workspaceDir.c_str(),
-                     failure.message().c_str());
-        return false;
-    }
     return true;
 }
 
 int runRenderer(const RenderOptions& options)
 {
-    // Every path is made absolute before the renderer moves into its working folder.
     fs::path output = fs::absolute(options.video.empty() ? options.outputDir : options.video);
     if (!options.video.empty() && !fs::is_directory(output.parent_path())) {
         std::fprintf(stderr, "afterglow-render: %s: no such folder\n", output.parent_path().c_str());
@@ -252,7 +254,7 @@ int runRenderer(const RenderOptions& options)
     // The same framing as the program's window: at other proportions than 4:3, black bars beside or above.
     setPictureDrawable(options.width, options.height);
     clearPictureBars();
-    if (!makeWorkspace(options.data)) {
+    if (!choosePack(options.data) || (!options.video.empty() && !makeWorkspace())) {
         removeWorkspace();
         return 1;
     }

@@ -13,8 +13,8 @@ struct PartClock {
     float at(int64_t frame) const { return float(double(frame) / fps * unitsPerSecond); }
 };
 
-// Frames a part draws from its first to its last: part one ends with its first frame at 3100 or later,
-// part two with its first frame above 3200, when it asks to quit.
+// Frames a part draws from its first to its last: part one ends with its first frame at partOneEnd or
+// later, part two with its first frame above partTwoEnd, when it asks to quit.
 int64_t framesOfPart(int part, const PartClock& clock);
 
 int runRenderer(const RenderOptions& options);  // the exit code

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 std::string workspaceDir;
+std::string playedPack;
 
 void removeWorkspace()
 {
@@ -36,6 +37,11 @@ void fatalError(const char* text)
     std::fprintf(stderr, "afterglow-render: %s\n", text);
     removeWorkspace();
     std::exit(1);
+}
+
+std::string packFilePath(const char*)
+{
+    return playedPack;
 }
 
 // No clock thread: demoTime is set for every frame by the renderer.

@@ -5,5 +5,6 @@
 #include <string>
 
 extern std::string workspaceDir; // removed with everything in it when the renderer stops
+extern std::string playedPack;   // the data pack that the demo's start-up opens
 
 void removeWorkspace();
