@@ -218,10 +218,10 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
     VerifyReport report{asArchive(image), decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
-    std::vector<std::string> figures;
+    std::vector<DemoFigure> figures;
     verifyDemoNeeds(report, uint32_t(pack.size()), figures);
-    for (const std::string& figure : figures)
-        std::printf("%s: %s\n", outPath.c_str(), figure.c_str());
+    for (const DemoFigure& figure : figures)
+        std::printf("%s: %s\n", outPath.c_str(), figureLine(figure).c_str());
     for (const std::string& problem : report.problems)
         std::fprintf(stderr, "afterglow-assets: %s: %s\n", outPath.c_str(), problem.c_str());
     if (!report.problems.empty())
