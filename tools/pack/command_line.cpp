@@ -219,7 +219,8 @@ const CommandSpec* commandNamed(const ToolSpec& tool, int argc, char** argv)
             break;
         if (arg.size() >= 2 && arg[0] == '-') {
             const OptionSpec* option = findAnyOption(tool, arg);
-            if (option && option->form != ValueForm::flag && arg.find('=') == std::string::npos)
+            if (option && option->form != ValueForm::flag && arg.find('=') == std::string::npos && i + 1 < argc &&
+                !isHelp(argv[i + 1]))
                 ++i;
             continue;
         }
