@@ -373,7 +373,7 @@ def test_sizes_that_headers_claim_cost_no_memory():
     assert code == 1 and b"BIG0: extracts to 4 bytes" in out, out.decode()
     assert peak < 200, f"verify took {peak:.0f} MiB"
     code, out, err, peak = run_measured("extract", path, "BIG7")
-    assert code == 0 and out == b"tiny" and b"yields 4 of the" in err, err.decode()
+    assert code == 1 and out == b"tiny" and b"'BIG7' is damaged: it yields 4 of the" in err, err.decode()
     assert peak < 200, f"extract took {peak:.0f} MiB"
 
 

@@ -210,20 +210,20 @@ int extractCommand(const Invocation& invocation)
                     " bytes, more than can be extracted");
     if (extracted == 0 && found->unpackedSize > 0)
         return fail(path + ": the entry '" + name + "' yields nothing");
-    if (extracted != found->unpackedSize)
-        std::fprintf(stderr, "%s: %s: warning: '%s' yields %" PRIu32 " of the %" PRIu32 " bytes its header gives\n",
-                     toolName, path.c_str(), name.c_str(), extracted, found->unpackedSize);
+    if (invocation.has("--output") && sameFile(invocation.value("--output"), path))
+        return fail("'" + invocation.value("--output") + "' is the pack itself; it is left as it was");
 
+    // What a damaged entry yields is still written, as the best there is, but the command fails.
     std::string error;
-    if (invocation.has("--output")) {
-        const std::string& output = invocation.value("--output");
-        if (sameFile(output, path))
-            return fail("'" + output + "' is the pack itself; it is left as it was");
-        return writeWholeFile(output, bytes, error) ? 0 : fail(error);
-    }
-    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
-        std::fflush(stdout) != 0)
+    if (invocation.has("--output") && !writeWholeFile(invocation.value("--output"), bytes, error))
+        return fail(error);
+    if (!invocation.has("--output") &&
+        ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+         std::fflush(stdout) != 0))
         return fail("cannot write to standard output");
+    if (extracted != found->unpackedSize)
+        return fail(path + ": the entry '" + name + "' is damaged: it yields " + std::to_string(extracted) + " of the " +
+                    std::to_string(found->unpackedSize) + " bytes its header gives, and only those are written");
     return 0;
 }
 

@@ -51,8 +51,9 @@ static const char extractHelp[] =
     "usage: afterglow-pack extract PACK NAME [-o FILE]\n"
     "\n"
     "Writes the entry NAME, found as the demo finds it (letters a-z folded to upper case, the first of\n"
-    "equal names), to standard output or to FILE. Fails when nothing can be extracted. FILE is written\n"
-    "under a temporary name beside it and renamed at the end; it may not be PACK itself.\n"
+    "equal names), to standard output or to FILE. Fails when nothing can be extracted; an entry that\n"
+    "yields fewer bytes than its header gives is written as far as it goes, and the command fails. FILE is\n"
+    "written under a temporary name beside it and renamed at the end; it may not be PACK itself.\n"
     "\n"
     "  -o, --output FILE   write to FILE instead of standard output\n";
 
