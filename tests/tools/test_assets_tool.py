@@ -262,12 +262,18 @@ def test_help_on_the_tool_and_on_each_command_anywhere_on_the_line():
     ])
 
 
-def test_command_lines_and_their_exit_status():
+def folder_of_inputs():
+    """A work folder with a small picture in.png and a cube model cube.obj: (folder, picture, model)."""
     work = folder()
     source = os.path.join(work, "in.png")
     write(source, png(8, 6))
     obj = os.path.join(work, "cube.obj")
     write(obj, CUBE.encode())
+    return work, source, obj
+
+
+def test_command_lines_and_their_exit_status():
+    work, source, obj = folder_of_inputs()
     blocked = os.path.join(work, "blocked")
     write(blocked, b"a file where a folder should be")
     mesh = ["mesh", obj, os.path.join(work, "OUT.HJB")]
@@ -334,11 +340,7 @@ def test_generate_fails_when_a_file_cannot_be_written():
 
 
 def test_importers_leave_their_input_and_other_formats_alone():
-    work = folder()
-    source = os.path.join(work, "in.png")
-    write(source, png(8, 6))
-    obj = os.path.join(work, "cube.obj")
-    write(obj, CUBE.encode())
+    work, source, obj = folder_of_inputs()
     jpeg = os.path.join(work, "pic.jpg")
     shutil.copy(os.path.join(CONTENT, "PIC00.JPG"), jpeg)
     sound = os.path.join(work, "in.wav")
