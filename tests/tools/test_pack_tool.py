@@ -254,7 +254,9 @@ def test_overwrites_leave_the_users_file_as_it_was():
     assert read(files[0]).startswith(read(pack)[:4])
 
 
-def test_an_interrupted_build_keeps_the_old_pack_and_leaves_no_temporary():
+def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_temporary():
+    """SIGINT or SIGTERM in the middle of the compression, before anything is written: exit status 128 + the
+    signal's number, and the old pack as it was."""
     work = folder()
     pack = os.path.join(work, "data")
     build(pack, "--store")
@@ -270,7 +272,8 @@ def test_an_interrupted_build_keeps_the_old_pack_and_leaves_no_temporary():
         assert proc.poll() is None, "the build ended before it could be interrupted"
         proc.send_signal(signal_number)
         _, err = proc.communicate(timeout=60)
-        assert proc.returncode in (-signal_number, 128 + signal_number), (proc.returncode, err)
+        assert proc.returncode == 128 + signal_number, (proc.returncode, err)
+        assert f"ended by {signal_number.name}".encode() in err, err
         assert read(pack) == before, f"{signal_number!r} changed the pack"
         assert sorted(os.listdir(work)) == ["data", "words"], os.listdir(work)
 

@@ -8,6 +8,7 @@
 #include "icons.h"
 #include "importers.h"
 #include "pack_folder.h"
+#include "shell/signals.h"
 
 // The console shell's messages, from the pack checks, carry the tool's name.
 extern const char* const toolName = "afterglow-assets";
@@ -173,6 +174,7 @@ int runIcons(const Invocation& invocation)
 
 int main(int argc, char** argv)
 {
+    endOnSignals(toolName);  // an interrupted command leaves no temporary file and every old output whole
     const ToolSpec tool = {toolName, toolHelp, {
         {"generate", 1, 1,
          {{.name = "--seed", .valueName = "N", .form = ValueForm::bits, .high = 64},
