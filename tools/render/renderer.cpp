@@ -209,7 +209,6 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
 // The pack that the demo's start-up opens, through packFilePath.
 static bool choosePack(const fs::path& pack)
 {
-    std::error_code failure;
     struct stat info;
     bool found = stat(pack.c_str(), &info) == 0;
     if (!found || !S_ISREG(info.st_mode)) {
