@@ -58,3 +58,7 @@ void usePackArchive(const Archive& archive, uint8_t* window);
 Archive packArchive();  // empty until an image is named
 // extractEntry on the data pack, for the start-ups and the loaders they call; main thread only.
 uint32_t extractEntry(const char* name, uint8_t* destination, uint32_t capacity);
+
+// Why the image is no archive at all, or null when it is one: it must hold a marker block and a main
+// header, and the marker block the format's bytes after the 4-byte seed (not the older layout's).
+const char* archiveMarkerProblem(const Archive& archive);

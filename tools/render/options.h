@@ -19,9 +19,7 @@ struct RenderOptions {
     std::string video;             // --video
 };
 
-enum class ParseResult { run, help, version, error };
-
 extern const char* const renderUsage;
 
-// On error, message says what is wrong with the command line.
-ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& message);
+// Checks the command line and renders what it asks for: the exit status, 2 for a wrong line.
+int runRenderCommandLine(int argc, char** argv);
