@@ -65,8 +65,12 @@ static int songCount = 0;
 
 static void chooseSoundFont()
 {
-    if (std::getenv("SDL_SOUNDFONTS"))
+    // SDL2_mixer reads $SDL_SOUNDFONTS only while no soundfont has been set, and its FluidSynth support may
+    // have set FluidSynth's own default already: the user's choice is set here like the others.
+    if (const char* chosen = std::getenv("SDL_SOUNDFONTS"); chosen && *chosen) {
+        Mix_SetSoundFonts(chosen);
         return;
+    }
     for (const char* place : soundFontPlaces) {
         if (SDL_RWops* file = SDL_RWFromFile(place, "rb")) {
             SDL_RWclose(file);
