@@ -1,9 +1,9 @@
 # Test helpers. Every test carries two labels: its subsystem (shell, clock, assets, archive, render, demo,
 # game, tools) and its kind (unit, program, fuzz, soak), so `ctest -L archive` or `ctest -L unit` runs a part.
 # Two more labels decide which sanitizer builds run a test again:
-#   threads    a unit test that runs more than one thread at once, found by itself for a test program that
-#              links a library declared with afterglow_starts_threads or whose sources start a thread; a
-#              whole-program test marked @xvfb.sanitizers("thread") in its script;
+#   threads    a unit test that runs more than one thread at once, found by itself for a test program whose
+#              own sources start a thread or that links a library declared with afterglow_starts_threads;
+#              a whole-program test marked @xvfb.sanitizers("thread") in its script;
 #   sanitized  a whole-program test that reaches code no unit test does, marked @xvfb.sanitizers("address").
 # The normal build runs every test. The AddressSanitizer build (which is also the fuzz build) registers the
 # unit and fuzz tests and the sanitized program tests; the ThreadSanitizer build the unit and program tests
@@ -55,8 +55,9 @@ if(AFTERGLOW_SANITIZER STREQUAL "thread")
         "TSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/tsan.supp")
 endif()
 
-# afterglow_starts_threads(<library>...): the library runs threads of its own (the clock, an audio device's
-# callback), so every test program that links it runs more than one thread.
+# afterglow_starts_threads(<library>...): the library starts threads of its own when used (the clock, SDL's
+# audio device calling back, the signal thread), so every test program that links it runs more than one
+# thread. A library that merely links such a library is not counted: linking starts nothing.
 function(afterglow_starts_threads)
     set_property(GLOBAL APPEND PROPERTY AFTERGLOW_THREADED_LIBS ${ARGN})
 endfunction()
@@ -76,13 +77,22 @@ function(_afterglow_check_labels subsystem kind)
 endfunction()
 
 # _afterglow_runs_threads(<result> SOURCES ... LIBS ...): whether a test program links a library that starts
-# threads or starts one in its own sources.
+# threads (one of a link group such as ${AFTERGLOW_SYSTEM_GROUP} too) or starts one in its own sources.
 function(_afterglow_runs_threads result)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     get_property(threaded GLOBAL PROPERTY AFTERGLOW_THREADED_LIBS)
     set(${result} FALSE PARENT_SCOPE)
-    foreach(lib IN LISTS T_LIBS)
-        if(lib IN_LIST threaded)
+    set(libraries "")
+    foreach(item IN LISTS T_LIBS)
+        if(item MATCHES "^\\$<LINK_GROUP:[^,]*,(.*)>$")
+            string(REPLACE "," ";" group "${CMAKE_MATCH_1}")
+            list(APPEND libraries ${group})
+        else()
+            list(APPEND libraries ${item})
+        endif()
+    endforeach()
+    foreach(library IN LISTS libraries)
+        if(library IN_LIST threaded)
             set(${result} TRUE PARENT_SCOPE)
             return()
         endif()

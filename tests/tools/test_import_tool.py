@@ -12,6 +12,8 @@ import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
 from test_assets_tool import ASSETS, BUILD, CONTENT, PACK, output, read, run, write  # noqa: E402
 from test_assets_tool import parse_mesh as parse_entry  # noqa: E402
 
