@@ -127,6 +127,7 @@ TEST(SfxLibrary, RefusesWhatIsNotAWavQuietly)
         {"a WAV cut inside its samples", truncated(constantWav(1, 100), 60)},
         {"a WAV whose data chunk claims 2 GiB", claimingData(constantWav(1, 100), 0x80000000u)},
         {"a WAV with its data before its format", dataFirst(constantWav(1, 100))},
+        {"a WAV without a single sample, which SDL2_mixer would not play", constantWav(1, 0)},
         {"a MIDI file", chordMidi({60}, 0, 10)},
         {"noise", Bytes(4000, 0x5A)},
         {"an Ogg page", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
