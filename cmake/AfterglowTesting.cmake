@@ -77,21 +77,12 @@ function(_afterglow_check_labels subsystem kind)
 endfunction()
 
 # _afterglow_runs_threads(<result> SOURCES ... LIBS ...): whether a test program links a library that starts
-# threads (one of a link group such as ${AFTERGLOW_SYSTEM_GROUP} too) or starts one in its own sources.
+# threads or starts one in its own sources.
 function(_afterglow_runs_threads result)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
     get_property(threaded GLOBAL PROPERTY AFTERGLOW_THREADED_LIBS)
     set(${result} FALSE PARENT_SCOPE)
-    set(libraries "")
-    foreach(item IN LISTS T_LIBS)
-        if(item MATCHES "^\\$<LINK_GROUP:[^,]*,(.*)>$")
-            string(REPLACE "," ";" group "${CMAKE_MATCH_1}")
-            list(APPEND libraries ${group})
-        else()
-            list(APPEND libraries ${item})
-        endif()
-    endforeach()
-    foreach(library IN LISTS libraries)
+    foreach(library IN LISTS T_LIBS)
         if(library IN_LIST threaded)
             set(${result} TRUE PARENT_SCOPE)
             return()
