@@ -4,6 +4,7 @@
 #include "assets/pack.h"
 
 #include "pack_file.h"
+#include "test_shell.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,8 @@ constexpr uint8_t guard = 0xEE;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static OwnDecoder decoder;
+    // The messages naming refused entries pile up in the test shell otherwise.
+    resetTestShell();
     std::vector<uint8_t> image(data, data + size);
     // Inputs read as the tools read them: plain archives as they are, anything else descrambled first.
     if (!isPlainArchive(image))
