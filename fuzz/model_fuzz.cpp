@@ -1,5 +1,5 @@
-// Any bytes as a model file given to afterglow-assets mesh: read by the Open Asset Import Library under the
-// extension the first byte picks, merged, simplified to fit and mapped. Whatever comes out holds only
+// Any bytes as a model file given to afterglow-assets mesh: read by the Open Asset Import Library as a file
+// of the extension the first byte picks, merged, simplified to fit and mapped. Whatever comes out holds only
 // finite positions and coordinates within the caps, and encodes to an entry the demo's own check accepts.
 #include "mesh_fit.h"
 #include "model_import.h"
@@ -9,7 +9,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 // Some of the Open Asset Import Library's readers fail on damaged files: the binary PLY reader reads out of
 // bounds, the text one can loop for minutes on a header without its end, and the 3DS reader asks for tens
@@ -30,15 +34,38 @@ static bool reachesFaultyReader(const uint8_t* data, size_t size)
 // own, end with the tool's child process, and only they are left out of the leak checks.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
 
+// The tool reads a model from its file, and so does this: from a file of the input's bytes, named with the
+// extension that the first byte picks, in a folder of its own. (The library's reading from memory takes other
+// paths, one of which writes through a null pointer on a damaged Wavefront file that it refuses from a file.)
+static std::string folder;
+
+static void removeFolder()
+{
+    std::filesystem::remove_all(folder);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/model_fuzz-XXXXXX";
+    fuzzRequire(mkdtemp(folder.data()) != nullptr, "cannot make the folder for the model files");
+    std::atexit(removeFolder);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const char* const hints[] = {"", "obj", "stl", "glb", "gltf", "fbx", "dae", "off"};
+    static const char* const extensions[] = {"", ".obj", ".stl", ".glb", ".gltf", ".fbx", ".dae", ".off"};
     if (size < 1 || reachesFaultyReader(data + 1, size - 1))
         return 0;
-    const char* hint = hints[data[0] % std::size(hints)];
+    std::string path = folder + "/model" + extensions[data[0] % std::size(extensions)];
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
+                                                                  std::streamsize(size - 1));
     ImportedModel model;
     std::string error;
-    if (!readModelBytes(data + 1, size - 1, hint, model, error)) {
+    bool read = readModelFileHere(path, model, error);
+    std::filesystem::remove(path);
+    if (!read) {
         fuzzRequire(!error.empty(), "a refused model gave no reason");
         return 0;
     }
