@@ -184,10 +184,12 @@ bool decodeWithSndfile(const uint8_t* bytes, size_t size, double start, double m
     }
     frames.resize(std::min(frames.size(), wanted * size_t(info.channels)));
     // Floating-point files can hold infinities and NaNs, which would poison the resampler and the
-    // conversion to 16 bits; they are silence here.
+    // conversion to 16 bits; they are silence here. Finite samples far beyond full scale (a damaged file's
+    // 1e38) would overflow to infinity when mixed and resampled: they are held to a thousand times full
+    // scale, above any over a real file has, and clipped at the end like the rest.
+    constexpr float largestSample = 1000;
     for (float& sample : frames)
-        if (!std::isfinite(sample))
-            sample = 0;
+        sample = std::isfinite(sample) ? std::clamp(sample, -largestSample, largestSample) : 0;
     std::vector<float> left, right;
     channelGains(file, info.channels, left, right);
     sf_close(file);
