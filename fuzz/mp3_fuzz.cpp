@@ -38,6 +38,8 @@ static Decoded decodeAll(Mp3Decoder& decoder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL would take SIGINT and SIGTERM for itself, and an interrupted campaign would run on.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     openAudioOutput();
     return 0;
 }

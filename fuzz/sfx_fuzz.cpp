@@ -12,6 +12,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL would take SIGINT and SIGTERM for itself, and an interrupted campaign would run on.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     // Every song loaded reads the soundfont again, which a General MIDI one of megabytes makes most of the
     // time an input takes.
     std::string font = writeTinySoundFont();
