@@ -113,6 +113,16 @@ function(_afterglow_registered result labels)
     endif()
 endfunction()
 
+# afterglow_test_program(<target> <registered> <source>...): a test's program. One this build does not run
+# is still defined, for the calls that refer to it, but left out of the build.
+function(afterglow_test_program target registered)
+    if(registered)
+        add_executable(${target} ${ARGN})
+    else()
+        add_executable(${target} EXCLUDE_FROM_ALL ${ARGN})
+    endif()
+endfunction()
+
 # afterglow_gtest(<target> SUBSYSTEM <s> SOURCES ... [LIBS ...] [THREADS])
 # A GoogleTest program whose cases each become a CTest test labelled "<s>;unit" (and "threads" where the
 # program runs more than one thread; THREADS says so where that cannot be seen from the sources or LIBS).
@@ -128,12 +138,7 @@ function(afterglow_gtest target)
         list(APPEND labels threads)
     endif()
     _afterglow_registered(registered "${labels}")
-    # A program this build does not run is still defined, for the calls that refer to it, but not built.
-    if(registered)
-        add_executable(${target} ${T_SOURCES})
-    else()
-        add_executable(${target} EXCLUDE_FROM_ALL ${T_SOURCES})
-    endif()
+    afterglow_test_program(${target} ${registered} ${T_SOURCES})
     target_link_libraries(${target} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
     if(NOT registered)

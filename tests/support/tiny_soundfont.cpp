@@ -9,16 +9,21 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// Little-endian, as every number of the format.
+void put(Bytes& out, uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.push_back(uint8_t(value >> (8 * i)));
+}
+
 void put16(Bytes& out, uint32_t value)
 {
-    out.push_back(uint8_t(value));
-    out.push_back(uint8_t(value >> 8));
+    put(out, value, 2);
 }
 
 void put32(Bytes& out, uint32_t value)
 {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
+    put(out, value, 4);
 }
 
 void putName(Bytes& out, const char* name)
