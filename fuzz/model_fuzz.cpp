@@ -20,13 +20,15 @@
 // of gigabytes on a chunk size it does not check. The tool reads models in a child process, whose fault,
 // overrun or failed allocation is a refusal (the mesh tool's tests show it); here, in this process, such an
 // input would stop the campaign, so whatever those readers could be given is left out: anything naming
-// "ply", which the PLY readers look for at the start, and anything starting as a 3DS file does.
-static bool reachesFaultyReader(const uint8_t* data, size_t size)
+// "ply", which the PLY readers look for at the start, and anything starting as a 3DS file does. The Wavefront
+// reader, picked by the content of a file without an extension, writes through a null pointer on some
+// files that name a material library; those are left out too, a file named .obj with one is not.
+static bool reachesFaultyReader(const uint8_t* data, size_t size, bool hasExtension)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text.find("ply") != std::string::npos ||
+    return text.find("ply") != std::string::npos || (!hasExtension && text.find("mtllib") != std::string::npos) ||
            (size >= 2 && ((data[0] == 0x4D && data[1] == 0x4D) || (data[0] == 0x3D && data[1] == 0xC2)));
 }
 
@@ -56,9 +58,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const char* const extensions[] = {"", ".obj", ".stl", ".glb", ".gltf", ".fbx", ".dae", ".off"};
-    if (size < 1 || reachesFaultyReader(data + 1, size - 1))
+    if (size < 1)
         return 0;
-    std::string path = folder + "/model" + extensions[data[0] % std::size(extensions)];
+    const char* extension = extensions[data[0] % std::size(extensions)];
+    if (reachesFaultyReader(data + 1, size - 1, *extension != 0))
+        return 0;
+    std::string path = folder + "/model" + extension;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
                                                                   std::streamsize(size - 1));
     ImportedModel model;
