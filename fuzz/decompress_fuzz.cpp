@@ -7,8 +7,10 @@
 
 #include "fuzz_support.h"
 #include "pack_file.h"
+#include "test_shell.h"
 #include "writer.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -20,6 +22,7 @@ constexpr uint8_t guard = 0xEE;
 void requireWholeOrNothing(const Archive& archive, DecoderState& decoder, const char* name, uint32_t unpacked)
 {
     static std::vector<uint8_t> destination;
+    static const std::vector<uint8_t> guards(largestEntry + guardBytes, guard);
     destination.assign(unpacked + guardBytes, guard);
     uint32_t extracted = extractEntry(archive, decoder, name, destination.data(), unpacked);
     fuzzRequire(extracted == 0 || extracted == unpacked, "an entry came out at neither its size nor 0");
@@ -27,10 +30,9 @@ void requireWholeOrNothing(const Archive& archive, DecoderState& decoder, const 
     // window flushed before its damage came to light (up to one match past its size).
     if (extracted == 0 && unpacked + 600 >= uint32_t(unpackWindowSize))
         return;
-    for (size_t i = extracted; i < destination.size(); ++i)
-        fuzzRequire(destination[i] == guard, "bytes were written past what the entry yielded");
+    fuzzRequire(std::memcmp(destination.data() + extracted, guards.data(), destination.size() - extracted) == 0,
+                "bytes were written past what the entry yielded");
 }
-
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -38,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 4)
         return 0;
     static OwnDecoder decoder;
+    // The messages naming refused entries pile up in the test shell otherwise.
+    resetTestShell();
     bool pair = data[0] & 1;
     uint32_t unpacked = (uint32_t(data[1]) | uint32_t(data[2]) << 8 | uint32_t(data[3]) << 16) % (largestEntry + 1);
     size_t header = pair ? 6 : 4;
@@ -47,13 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t packedSize = size - header;
     size_t split = pair ? (uint32_t(data[4]) | uint32_t(data[5]) << 8) % (packedSize + 1) : packedSize;
 
+    // The entries' contents give only their sizes and CRCs: zeros, kept from one input to the next.
+    static std::vector<PackEntry> single = {{"A", {}}}, solidPair = {{"A", {}}, {"B", {}}};
+    std::vector<PackEntry>& entries = pair ? solidPair : single;
+    for (PackEntry& entry : entries)
+        entry.content.resize(unpacked);
     static std::vector<uint8_t> image;
-    std::vector<PackEntry> entries = {{"A", std::vector<uint8_t>(unpacked)}};
     std::vector<EncodedEntry> streams = {{std::vector<uint8_t>(packed, packed + split), true, false}};
-    if (pair) {
-        entries.push_back({"B", std::vector<uint8_t>(unpacked)});
+    if (pair)
         streams.push_back({std::vector<uint8_t>(packed + split, packed + packedSize), true, true});
-    }
     image = writePackedArchive(entries, streams, pair);
 
     if (pair)

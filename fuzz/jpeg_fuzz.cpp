@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     resetTestShell();
     // An arena of exactly the pixels, followed at once by scratchBuffer with the entry in it: a decode that
     // overran its block would show as a changed entry.
-    initArena(int32_t(pixels * 4));
+    initExactArena(int32_t(pixels * 4), int32_t(largestPicture * 4));
     attachSingleEntry("FUZZ.JPG", data, size);
     Image image{-1, -1, nullptr};
     loadImage("FUZZ.JPG", &image);

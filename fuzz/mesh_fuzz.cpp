@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int32_t faceCount = valid ? readInt32(data + 4 + 12 * vertexCount) : 0;
     // An arena of exactly the mesh's two blocks, followed at once by scratchBuffer with the entry in it: a
     // copy that overran its block would show as a changed entry.
-    initArena(12 * vertexCount + 36 * faceCount);
+    initExactArena(12 * vertexCount + 36 * faceCount, scratchBufferSize);
     attachSingleEntry("FUZZ.HJB", data, size);
     loadMesh("FUZZ.HJB", 0);
     const Mesh& mesh = meshTable[0];

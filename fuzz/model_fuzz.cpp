@@ -1,5 +1,5 @@
-// Any bytes as a model file given to afterglow-assets mesh: read by the Open Asset Import Library under the
-// extension the first byte picks, merged, simplified to fit and mapped. Whatever comes out holds only
+// Any bytes as a model file given to afterglow-assets mesh: read by the Open Asset Import Library as a file
+// of the extension the first byte picks, merged, simplified to fit and mapped. Whatever comes out holds only
 // finite positions and coordinates within the caps, and encodes to an entry the demo's own check accepts.
 #include "mesh_fit.h"
 #include "model_import.h"
@@ -9,20 +9,26 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 // Some of the Open Asset Import Library's readers fail on damaged files: the binary PLY reader reads out of
 // bounds, the text one can loop for minutes on a header without its end, and the 3DS reader asks for tens
 // of gigabytes on a chunk size it does not check. The tool reads models in a child process, whose fault,
 // overrun or failed allocation is a refusal (the mesh tool's tests show it); here, in this process, such an
 // input would stop the campaign, so whatever those readers could be given is left out: anything naming
-// "ply", which the PLY readers look for at the start, and anything starting as a 3DS file does.
-static bool reachesFaultyReader(const uint8_t* data, size_t size)
+// "ply", which the PLY readers look for at the start, and anything starting as a 3DS file does. The Wavefront
+// reader, picked by the content of a file without an extension, writes through a null pointer on some
+// files that name a material library; those are left out too, a file named .obj with one is not.
+static bool reachesFaultyReader(const uint8_t* data, size_t size, bool hasExtension)
 {
     std::string text(reinterpret_cast<const char*>(data), size);
     for (char& c : text)
         c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text.find("ply") != std::string::npos ||
+    return text.find("ply") != std::string::npos || (!hasExtension && text.find("mtllib") != std::string::npos) ||
            (size >= 2 && ((data[0] == 0x4D && data[1] == 0x4D) || (data[0] == 0x3D && data[1] == 0xC2)));
 }
 
@@ -30,15 +36,41 @@ static bool reachesFaultyReader(const uint8_t* data, size_t size)
 // own, end with the tool's child process, and only they are left out of the leak checks.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
 
+// The tool reads a model from its file, and so does this: from a file of the input's bytes, named with the
+// extension that the first byte picks, in a folder of its own. (The library's reading from memory takes other
+// paths, one of which writes through a null pointer on a damaged Wavefront file that it refuses from a file.)
+static std::string folder;
+
+static void removeFolder()
+{
+    std::filesystem::remove_all(folder);
+}
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    const char* temporary = std::getenv("TMPDIR");
+    folder = std::string(temporary && *temporary ? temporary : "/tmp") + "/model_fuzz-XXXXXX";
+    fuzzRequire(mkdtemp(folder.data()) != nullptr, "cannot make the folder for the model files");
+    std::atexit(removeFolder);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const char* const hints[] = {"", "obj", "stl", "glb", "gltf", "fbx", "dae", "off"};
-    if (size < 1 || reachesFaultyReader(data + 1, size - 1))
+    static const char* const extensions[] = {"", ".obj", ".stl", ".glb", ".gltf", ".fbx", ".dae", ".off"};
+    if (size < 1)
         return 0;
-    const char* hint = hints[data[0] % std::size(hints)];
+    const char* extension = extensions[data[0] % std::size(extensions)];
+    if (reachesFaultyReader(data + 1, size - 1, *extension != 0))
+        return 0;
+    std::string path = folder + "/model" + extension;
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data + 1),
+                                                                  std::streamsize(size - 1));
     ImportedModel model;
     std::string error;
-    if (!readModelBytes(data + 1, size - 1, hint, model, error)) {
+    bool read = readModelFileHere(path, model, error);
+    std::filesystem::remove(path);
+    if (!read) {
         fuzzRequire(!error.empty(), "a refused model gave no reason");
         return 0;
     }

@@ -9,35 +9,31 @@
 #include "fuzz_support.h"
 
 #include <cstdlib>
-
-struct Decoded {
-    uint64_t bytes = 0;
-    uint64_t hash = 1469598103934665603u;  // FNV-1a
-};
+#include <vector>
 
 // Far more PCM than a fuzz input can hold; it only bounds the work on a decoder that never ends.
 constexpr uint64_t mostPcm = 64u << 20;
 
-static Decoded decodeAll(Mp3Decoder& decoder)
+// Decodes to the end into pcm, kept from one input to the next; whole sample frames in every read.
+static void decodeAll(Mp3Decoder& decoder, std::vector<uint8_t>& pcm)
 {
-    static uint8_t pcm[4608 * 2 + 6];  // not a multiple of either frame size
-    Decoded decoded;
+    static uint8_t block[4608 * 2 + 6];  // not a multiple of either frame size
+    pcm.clear();
     size_t frameBytes = size_t(decoder.format.channels) * 2;
-    while (decoded.bytes < mostPcm) {
-        size_t got = readMp3(decoder, pcm, sizeof pcm);
+    while (pcm.size() < mostPcm) {
+        size_t got = readMp3(decoder, block, sizeof block);
         if (got == 0)
             break;
-        fuzzRequire(got <= sizeof pcm && got % frameBytes == 0, "readMp3 gave a part of a sample frame");
-        for (size_t i = 0; i < got; ++i)
-            decoded.hash = (decoded.hash ^ pcm[i]) * 1099511628211u;
-        decoded.bytes += got;
+        fuzzRequire(got <= sizeof block && got % frameBytes == 0, "readMp3 gave a part of a sample frame");
+        pcm.insert(pcm.end(), block, block + got);
     }
-    return decoded;
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL would take SIGINT and SIGTERM for itself, and an interrupted campaign would run on.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
     openAudioOutput();
     return 0;
 }
@@ -46,14 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Mp3Decoder decoder;
     bool opened = openMp3(decoder, data, size);
-    Decoded first;
+    static std::vector<uint8_t> first, again;
+    first.clear();
     Mp3Format format = decoder.format;
     if (opened) {
         fuzzRequire(format.rate > 0 && (format.channels == 1 || format.channels == 2), "an impossible format");
-        first = decodeAll(decoder);
+        decodeAll(decoder, first);
         fuzzRequire(rewindMp3(decoder), "a stream that opened once cannot be rewound");
-        Decoded again = decodeAll(decoder);
-        fuzzRequire(again.bytes == first.bytes && again.hash == first.hash, "a rewind decodes other PCM");
+        decodeAll(decoder, again);
+        fuzzRequire(again == first, "a rewind decodes other PCM");
         closeMp3(decoder);
     }
     Mp3Info info;
@@ -73,13 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         mixAudioOutput(block, sizeof block);
         uint32_t position = audioStreamPosition(stream);
         fuzzRequire(position >= last, "the position went back");
-        fuzzRequire(position <= first.bytes, "the position passed the PCM decoded");
+        fuzzRequire(position <= first.size(), "the position passed the PCM decoded");
         if (!firstBlock && position == last)
             break;
         last = position;
     }
     if (format.rate == deviceRate)
-        fuzzRequire(last == first.bytes, "played to its end, the stream's position is not all of its PCM");
+        fuzzRequire(last == first.size(), "played to its end, the stream's position is not all of its PCM");
     freeAudioStream(stream);
     fuzzRequire(audioStreamPosition(stream) == 0xFFFFFFFFu, "a freed stream still gives a position");
     return 0;

@@ -12,6 +12,15 @@
 
 extern const char* const toolName = "afterglow-pack";
 
+// An entry's header may claim up to a gigabyte, which the tool reserves without touching it; under
+// AddressSanitizer every byte reserved costs shadow memory to set up and to clear again, which made such
+// claims nearly all of the time an input took. Allocations above 64 MB fail here instead, as they may on a
+// small machine, and the tool names the entry as too large to extract.
+extern "C" const char* __asan_default_options()
+{
+    return "allocator_may_return_null=1:max_allocation_size_mb=64";
+}
+
 static std::string inputPath;
 static int inputFile = -1;
 
@@ -55,8 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     listAllEntries(asArchive(pack.image), entries);
     if (entries.empty())
         return 0;
-    // The last entry: its extraction walks past every other one. (Each command reads the file and sets up
-    // a decompressor window of its own, which is most of the time an input takes.)
+    // The last entry: its extraction walks past every other one.
     requireExitCode(extractCommand(Invocation{{inputPath, entries.back().name}, {}}), "extract");
     return 0;
 }

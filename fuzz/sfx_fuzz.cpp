@@ -5,12 +5,20 @@
 #include "../plugin/sfx/sfx.cpp"
 
 #include "fuzz_support.h"
+#include "tiny_soundfont.h"
 
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // SDL would take SIGINT and SIGTERM for itself, and an interrupted campaign would run on.
+    setenv("SDL_NO_SIGNAL_HANDLERS", "1", 1);
+    // Every song loaded reads the soundfont again, which a General MIDI one of megabytes makes most of the
+    // time an input takes.
+    std::string font = writeTinySoundFont();
+    fuzzRequire(!font.empty(), "cannot write the soundfont");
+    setenv("SDL_SOUNDFONTS", font.c_str(), 1);
     fuzzRequire(afterglowSfxInit(22050, 8, 1) == 1, "the sound library cannot open SDL's dummy output");
     return 0;
 }

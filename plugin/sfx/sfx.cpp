@@ -65,8 +65,12 @@ static int songCount = 0;
 
 static void chooseSoundFont()
 {
-    if (std::getenv("SDL_SOUNDFONTS"))
+    // SDL2_mixer reads $SDL_SOUNDFONTS only while no soundfont has been set, and its FluidSynth support may
+    // have set FluidSynth's own default already: the user's choice is set here like the others.
+    if (const char* chosen = std::getenv("SDL_SOUNDFONTS"); chosen && *chosen) {
+        Mix_SetSoundFonts(chosen);
         return;
+    }
     for (const char* place : soundFontPlaces) {
         if (SDL_RWops* file = SDL_RWFromFile(place, "rb")) {
             SDL_RWclose(file);
@@ -111,6 +115,12 @@ uint32_t afterglowSfxLoadSample(int32_t, const void* data, uint32_t, uint32_t le
         return 0;
     // The chunk holds the samples converted to the output format, so the caller's bytes are free again.
     Mix_Chunk* chunk = Mix_LoadWAV_RW(SDL_RWFromConstMem(data, static_cast<int>(length)), 1);
+    // A file without a whole sample frame makes an empty chunk, which SDL2_mixer refuses to play: every
+    // handle the library gives plays.
+    if (chunk && chunk->alen == 0) {
+        Mix_FreeChunk(chunk);
+        chunk = nullptr;
+    }
     if (!chunk)
         return 0;
     samples[sampleCount++] = chunk;

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -726,7 +727,10 @@ DecodeResult decompressEntry(ArchiveReader& reader, DecoderState& d)
     refillInput(reader, d, true);
     if (!continues)
         readTables(reader, d);
-    reader.remainingOutput -= 1;
+    // The count stands for the symbol about to be decoded. A size of 2^31 or more reads as a negative
+    // count, which decodes nothing; at the lowest count, it stays there rather than wrap round to the highest.
+    if (reader.remainingOutput > INT32_MIN)
+        reader.remainingOutput -= 1;
     if (!d.streamDamaged)
         decodeBody(reader, d);
     if (inputOverrun(d))

@@ -27,21 +27,25 @@ static int64_t roundToAlignment(int64_t size)
 
 void initArena(int32_t size)
 {
-    // A second call (tests do this) replaces the first arena, whose blocks must no longer be in use.
-    std::free(arenaBlock);
+    // A second call (tests do this) replaces the first arena, whose blocks must no longer be in use; one of
+    // the same size starts over in the block there is, which a test that starts over for every input would
+    // otherwise have to map afresh every time.
     int64_t arenaBytes = roundToAlignment(size < 0 ? 0 : size);
-    arenaBlock = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(arenaBytes + scratchBufferSize)));
-    if (!arenaBlock) {
-        char text[160];
-        std::snprintf(text, sizeof text, "cannot reserve the memory arena of %" PRId64 " bytes",
-                      arenaBytes + scratchBufferSize);
-        fatalError(text);
+    if (!arenaBlock || arenaEnd - arenaBlock != arenaBytes) {
+        std::free(arenaBlock);
+        arenaBlock = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(arenaBytes + scratchBufferSize)));
+        if (!arenaBlock) {
+            char text[160];
+            std::snprintf(text, sizeof text, "cannot reserve the memory arena of %" PRId64 " bytes",
+                          arenaBytes + scratchBufferSize);
+            fatalError(text);
+        }
+        arenaEnd = arenaBlock + arenaBytes;
+        scratchBuffer = arenaEnd;
     }
     arenaNext = arenaBlock;
-    arenaEnd = arenaBlock + arenaBytes;
     arenaLastSize = 0;
     arenaLastBlock = nullptr;
-    scratchBuffer = arenaEnd;
     scratchHolder = nullptr;
 }
 

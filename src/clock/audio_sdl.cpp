@@ -74,11 +74,9 @@ static int mixStream(StreamSlot& slot, int16_t* out, int length)
         int got = SDL_AudioStreamGet(slot.converter, mixBuffer, wanted);
         if (got <= 0)
             break;
-        int16_t* target = out + done / 2;
-        for (int i = 0; i < got / 2; ++i) {
-            int sum = target[i] + mixBuffer[i];
-            target[i] = int16_t(sum > 32767 ? 32767 : sum < -32768 ? -32768 : sum);
-        }
+        // SDL's own mix at full volume: the sum of the two, held to the 16-bit range.
+        SDL_MixAudioFormat(reinterpret_cast<Uint8*>(out + done / 2), reinterpret_cast<const Uint8*>(mixBuffer),
+                           AUDIO_S16SYS, Uint32(got), SDL_MIX_MAXVOLUME);
         done += got;
     }
     return done;

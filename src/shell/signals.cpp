@@ -20,6 +20,7 @@ static std::mutex temporariesLock;
 static std::vector<std::string> temporaries;
 static std::atomic<pid_t> childToKill{0};
 static std::atomic<bool> ending{false};
+static std::atomic<bool> waiting{false};  // the signal thread has started and waits
 static pid_t forkingProcess = 0;
 
 static const char* signalName(int signal)
@@ -60,6 +61,8 @@ void exitForSignal(int signal)
 static void waitForSignals()
 {
     int signal = 0;
+    waiting.store(true);
+    waiting.notify_one();
     while (sigwait(&awaited, &signal) != 0) {
     }
     if (beforeExitHook)
@@ -96,6 +99,10 @@ void endOnSignals(const char* program, void (*beforeExit)(int signal))
     }
     pthread_sigmask(SIG_BLOCK, &awaited, nullptr);
     std::thread(waitForSignals).detach();
+    // Until it waits, the new thread may hold an allocator's lock (starting up, it allocates); a child that
+    // the program forked meanwhile would keep that lock taken for ever. The sanitizers' allocators, unlike
+    // the C library's, do not make a fork take their locks, and the tools fork to read a model.
+    waiting.wait(false);
 }
 
 bool makeTemporaryFile(std::string& pattern, int suffixLength, int& fd)

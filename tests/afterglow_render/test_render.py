@@ -22,6 +22,7 @@ def render(*args, cwd=None):
     return subprocess.run([RENDER, *args], capture_output=True, text=True, timeout=300, cwd=cwd)
 
 
+@xvfb.sanitizers("address")
 def test_help_describes_both_forms_and_comes_anywhere_on_the_line():
     done = render("--help")
     assert done.returncode == 0, done.stderr
@@ -32,6 +33,7 @@ def test_help_describes_both_forms_and_comes_anywhere_on_the_line():
     ])
 
 
+@xvfb.sanitizers("address")
 def test_command_lines_and_their_exit_status():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         missing = os.path.join(out, "nothing")
@@ -64,6 +66,7 @@ def test_command_lines_and_their_exit_status():
         ])
 
 
+@xvfb.sanitizers("address")
 def test_a_file_that_is_no_pack_is_refused_with_one_message():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         noise = os.path.join(out, "noise")
@@ -84,6 +87,7 @@ def test_a_file_that_is_no_pack_is_refused_with_one_message():
             assert not os.listdir(os.path.join(out, "frames")), "a frame was written"
 
 
+@xvfb.sanitizers("address")
 def test_a_time_past_the_part_says_where_the_part_ends():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         done = render("--data", demo_pack.cached(), "--fps", "5", "--size", "64x48", "--at", "99999", "-o", out)
@@ -126,6 +130,7 @@ def test_other_proportions_get_black_bars_around_the_picture():
                 assert pixel == ((255, 255, 255) if inside else (0, 0, 0)), f"{width}x{height}: ({x}, {y}) is {pixel}"
 
 
+@xvfb.sanitizers("address")
 def test_video_holds_both_parts_with_their_sound():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         video = os.path.join(out, "demo.mp4")
@@ -147,6 +152,7 @@ def test_video_holds_both_parts_with_their_sound():
     assert abs(float(sound["duration"]) - frames / 10) < 0.2, f"sound {sound['duration']} s, {frames} frames"
 
 
+@xvfb.sanitizers("address")
 def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
     """SIGINT or SIGTERM while the video is being written: the run ends within a second with exit status 128
     + the signal's number, the partial video and the working folder are gone, and an earlier video of that

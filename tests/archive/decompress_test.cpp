@@ -452,6 +452,24 @@ TEST(Decompress, ContinuingEntryWithoutTheStreamBeforeItIsRefused)
     EXPECT_EQ(extract(stored, "E").bytes, bytesOf("b"));
 }
 
+// The count of bytes still to come is signed: an entry claiming 2^31 bytes or more decodes nothing, and the
+// solid entry after it has no stream to continue.
+TEST(Decompress, EntryClaimingTwoGigabytesOrMoreDecodesNothing)
+{
+    Bits plain;
+    describePlain(plain);
+    literal(plain, 'a');
+    Bits continued;
+    literal(continued, 'b');
+    constexpr size_t unpackedSizeAt = 7 + 13 + 11;  // marker, main header, then the first file header's field
+    for (uint32_t claimed : {0x80000000u, 0x80000001u, 0xFFFFFFFFu}) {
+        Bytes image = archiveOf({{"A", plain.bytes, 1}, {"E", continued.bytes, 1, 0x0010}}, true);
+        for (size_t i = 0; i < 4; ++i)
+            image[unpackedSizeAt + i] = uint8_t(claimed >> (8 * i));
+        expectRefused(extract(image, "E"), ("after an entry claiming " + std::to_string(claimed)).c_str());
+    }
+}
+
 // Table descriptions that no encoder writes still build tables the decoder reads within bounds.
 TEST(Decompress, OddTableDescriptionsDecodeWithinBounds)
 {

@@ -22,6 +22,7 @@ def folder_with_pack(content):
     return folder
 
 
+@xvfb.sanitizers("address")
 def test_empty_pack_is_refused_with_exit_1():
     run = faults.run(folder_with_pack(b""))
     assert run.code == 1, run
@@ -29,6 +30,7 @@ def test_empty_pack_is_refused_with_exit_1():
     assert run.boxes == ["afterglow"], run
 
 
+@xvfb.sanitizers("address")
 def test_a_file_that_is_no_pack_is_refused_by_the_demo_and_the_game_with_one_message():
     jpeg = os.path.join(tempfile.mkdtemp(prefix="afterglow-damaged-"), "picture.jpg")
     demo_pack.picture(jpeg, "red", 64, 48)
@@ -55,6 +57,7 @@ def test_a_file_that_is_no_pack_is_refused_by_the_demo_and_the_game_with_one_mes
     assert "(13951424 bytes free)" in run.err, run
 
 
+@xvfb.sanitizers("address")
 def test_pack_cut_short_plays_what_is_left():
     pack = faults.read(faults.default_pack())
     # The demo's entries come first and the game's last: a cut near the end costs the demo nothing.
@@ -66,6 +69,7 @@ def test_pack_cut_short_plays_what_is_left():
         assert bool(run.boxes) == demo_entries_lost, f"cut at {fraction:.0%}: {run}"
 
 
+@xvfb.sanitizers("address")
 def test_flipped_bits_are_refused_entry_by_entry():
     pack = faults.read(faults.default_pack())
     for seed, flips in ((1, 1), (2, 1), (3, 16), (4, 200), (5, 5000)):
@@ -77,6 +81,7 @@ def test_flipped_bits_are_refused_entry_by_entry():
         faults.assert_ended_as_documented(run)
 
 
+@xvfb.sanitizers("address")
 def test_entries_too_large_for_their_buffers_are_named_and_left_out():
     entries = faults.replaced(faults.default_entries(), SHIP_JPG=bytes(3000001), MUSIC_MP3=bytes(3000001),
                               MUSIC1_MP3=bytes(1600001))

@@ -22,12 +22,14 @@ def run_with_pack(make_pack):
     return code, err
 
 
+@xvfb.sanitizers("address")
 def test_missing_pack_shows_a_message_and_exits_1():
     code, err = run_with_pack(lambda path: None)
     assert code == 1, f"exit code {code}\n{err}"
     assert "cannot find the data pack: there is no 'data' in the working directory" in err, err
 
 
+@xvfb.sanitizers("address")
 def test_pack_shorter_than_its_seed_is_refused():
     def three_bytes(path):
         with open(path, "wb") as f:
@@ -37,6 +39,7 @@ def test_pack_shorter_than_its_seed_is_refused():
     assert "the data pack 'data' is 3 bytes long, too short to hold its 4-byte seed" in err, err
 
 
+@xvfb.sanitizers("address")
 def test_folder_named_data_is_refused():
     code, err = run_with_pack(os.mkdir)
     assert code == 1, f"exit code {code}\n{err}"

@@ -1,6 +1,7 @@
 // The real audio layer under SDL's dummy driver (no sound card needed), with MP3s encoded in the test:
 // the position counts bytes of each stream's own decoded PCM, at real-time speed.
 #include "clock/audio.h"
+#include "clock/audio_sdl.h"
 #include "clock/mp3.h"
 
 #include "media_fixtures.h"
@@ -70,6 +71,32 @@ TEST_F(AudioOutput, PositionStartsAtZeroAndGrowsAtTheStreamsOwnByteRate)
         stopAudioOutput();
         freeAudioStream(stream);
     }
+}
+
+// With the device stopped, the test mixes the blocks itself: the block is the sum of every playing stream,
+// over more bytes than the mixer takes in one pass.
+TEST_F(AudioOutput, StreamsPlayingTogetherMixToTheSumOfEachAlone)
+{
+    std::vector<uint8_t> mp3 = encodeMp3(44100, 2, 1.0);
+    auto mix = [&](int streams) {
+        std::vector<AudioStream> playing;
+        for (int i = 0; i < streams; ++i) {
+            playing.push_back(createAudioStream(mp3.data(), uint32_t(mp3.size())));
+            playAudioStream(playing.back());
+        }
+        std::vector<int16_t> block(20000);
+        mixAudioOutput(reinterpret_cast<uint8_t*>(block.data()), int(block.size() * 2));
+        for (AudioStream stream : playing)
+            freeAudioStream(stream);
+        return block;
+    };
+    std::vector<int16_t> alone = mix(1), together = mix(3);
+    size_t sounding = 0;
+    for (size_t i = 0; i < alone.size(); ++i) {
+        ASSERT_EQ(together[i], 3 * alone[i]) << "sample " << i;
+        sounding += alone[i] != 0;
+    }
+    EXPECT_GT(sounding, alone.size() / 2);
 }
 
 TEST_F(AudioOutput, StoppedOutputHoldsThePositionAndStartingResumesIt)

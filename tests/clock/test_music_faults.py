@@ -18,6 +18,7 @@ def folder_with(entries):
     return folder
 
 
+@xvfb.sanitizers("address")
 def test_tracks_that_are_not_mp3_are_named_and_the_demo_ends_at_once():
     noise = random.Random(7).randbytes(300000)
     entries = faults.replaced(faults.default_entries(), MUSIC_MP3=b"ID3" + noise, MUSIC1_MP3=noise[::-1])
@@ -28,6 +29,7 @@ def test_tracks_that_are_not_mp3_are_named_and_the_demo_ends_at_once():
     assert run.boxes.count("afterglow") == 2, run
 
 
+@xvfb.sanitizers("address")
 def test_without_an_audio_device_the_music_runs_silently():
     run = faults.run(folder_with(faults.default_entries()), escape_after=6, SDL_AUDIODRIVER="no-such-device")
     assert "no audio output" in run.err and "the music runs silently" in run.err, run

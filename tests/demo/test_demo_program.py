@@ -31,13 +31,14 @@ def swaps(log):
 
 def start_counted(x, folder):
     log = os.path.join(folder, "swaps.log")
-    # In a sanitizer build the preloaded counter comes before the sanitizer's runtime, which it allows
-    # when told to.
-    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-    proc = xvfb.start(PROGRAM, x, folder, LD_PRELOAD=SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log, ASAN_OPTIONS=asan)
+    # Paced as a display with vertical sync would pace it: the demo plays for two minutes, and would draw
+    # on every core all that time otherwise.
+    proc = xvfb.start(PROGRAM, x, folder, **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log,
+                                                            AFTERGLOW_SWAP_HZ="60"))
     return proc, log
 
 
+@xvfb.sanitizers("thread")
 def test_plays_to_its_end_and_exits_0():
     # The default pack where the build has made it, else the test's own.
     pack = DEFAULT_PACK if os.path.exists(DEFAULT_PACK) else demo_pack.cached()
@@ -58,6 +59,7 @@ def test_plays_to_its_end_and_exits_0():
         assert swaps(log) > 200, f"only {swaps(log)} pictures shown"
 
 
+@xvfb.sanitizers("address")
 def test_escape_during_loading_ends_it_before_the_first_frame():
     with tempfile.TemporaryDirectory(prefix="afterglow-demo-") as work, xvfb.Xvfb() as x:
         proc, log = start_counted(x, folder_with(demo_pack.cached(slow_pictures=True), work))

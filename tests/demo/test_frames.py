@@ -72,6 +72,7 @@ def test_titles_stand_where_they_should():
     white_box(got["3150"], 64, 480 - 244, 576, 480 - 190)
 
 
+@xvfb.sanitizers("address")
 def test_another_size_keeps_the_framing():
     got = frames(2, ["150"], size="320x240")
     assert got["150"][:2] == (320, 240)

@@ -3,6 +3,7 @@
 #include "game/game.h"
 #include "game/library.h"
 #include "sound_files.h"
+#include "tiny_soundfont.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -126,6 +127,7 @@ TEST(SfxLibrary, RefusesWhatIsNotAWavQuietly)
         {"a WAV cut inside its samples", truncated(constantWav(1, 100), 60)},
         {"a WAV whose data chunk claims 2 GiB", claimingData(constantWav(1, 100), 0x80000000u)},
         {"a WAV with its data before its format", dataFirst(constantWav(1, 100))},
+        {"a WAV without a single sample, which SDL2_mixer would not play", constantWav(1, 0)},
         {"a MIDI file", chordMidi({60}, 0, 10)},
         {"noise", Bytes(4000, 0x5A)},
         {"an Ogg page", {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
@@ -196,6 +198,24 @@ TEST(SfxLibraryDeathTest, RefusesEverythingUntilItsOutputIsOpen)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::exit(refusesEverythingBeforeInit() ? 0 : 1), testing::ExitedWithCode(0), "");
+}
+
+// $SDL_SOUNDFONTS, read when the output opens, names the soundfont the tune is synthesised with.
+bool takesTheSoundFontNamed()
+{
+    std::string font = writeTinySoundFont();
+    setenv("SDL_SOUNDFONTS", font.c_str(), 1);
+    if (font.empty() || !useLibrary())
+        return false;
+    const char* chosen = Mix_GetSoundFonts();
+    Bytes song = chordMidi({60, 64, 67}, 0, 192);
+    return chosen && font == chosen && loadSongEntry(song.data(), uint32_t(song.size())) != 0;
+}
+
+TEST(SfxLibraryDeathTest, TakesTheSoundFontThatSdlSoundFontsNames)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(takesTheSoundFontNamed() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -20,9 +20,6 @@ import xvfb  # noqa: E402
 BUILD = demo_pack.BUILD
 LIBRARY = os.path.join(BUILD, "lib", "afterglow-sfx.so")
 SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
-# In an AddressSanitizer build the sanitizer's runtime must load first, which a preloaded library prevents;
-# the swap counter allocates nothing, so the check can be left out.
-PRELOAD_ASAN_OPTIONS = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
 SEED = 0x1F2E3D4C
 SHOT_LEVEL = 1000
 BACKDROP = (0x20, 0x60, 0xE0)
@@ -118,9 +115,8 @@ def left_channel(path):
 
 def start_game(x, folder, *args, **env):
     """Starts the game in the folder, counting the pictures it shows in folder/swaps.log."""
-    return xvfb.start(os.path.join(folder, "afterglow"), x, folder, args, LD_PRELOAD=SWAP_COUNTER,
-                      AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log"), ASAN_OPTIONS=PRELOAD_ASAN_OPTIONS,
-                      **env)
+    return xvfb.start(os.path.join(folder, "afterglow"), x, folder, args,
+                      **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log")), **env)
 
 
 def swaps(folder):
@@ -180,6 +176,7 @@ def heard_death(heard):
     return round(alone / gain / die_level(0)) - 1
 
 
+@xvfb.sanitizers("address", "thread")
 def test_a_click_below_the_first_monster_kills_it():
     folder = game_folder()
     try:
@@ -197,6 +194,7 @@ def test_a_click_below_the_first_monster_kills_it():
     assert heard_death(heard) == death, f"death sound {heard_death(heard)} played, not {death}"
 
 
+@xvfb.sanitizers("address")
 def test_at_1920x1080_the_strict_bounds_hold_in_picture_pixels():
     """The picture is 1440x1080 there, 2.25 screen pixels to a picture pixel: a click at the scaled first
     pixel inside the band hits, one at the scaled left edge of the monster misses."""

@@ -19,8 +19,6 @@ BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__)
 PROGRAM = os.path.join(BUILD, "afterglow")
 DATA = os.path.join(BUILD, "data")
 SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
-# The sanitizer's runtime must load first, which a preloaded library prevents unless told to allow it.
-PRELOAD_ASAN_OPTIONS = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
 
 
 def working_dir():
@@ -37,6 +35,7 @@ def working_dir():
     return folder
 
 
+@xvfb.sanitizers("address", "thread")
 def test_escape_quits_with_exit_code_0():
     with xvfb.Xvfb() as x:
         proc = xvfb.start(PROGRAM, x, working_dir())
@@ -47,6 +46,7 @@ def test_escape_quits_with_exit_code_0():
         assert code == 0, f"exit code {code}\n{err}"
 
 
+@xvfb.sanitizers("address", "thread")
 def test_other_keys_are_ignored():
     with xvfb.Xvfb() as x:
         proc = xvfb.start(PROGRAM, x, working_dir())
@@ -131,18 +131,22 @@ def full_screen_keeps_its_bars_black(width, height):
     assert whitest >= 250, f"no white frame among {len(frames)}: the middle row was at most {whitest}"
 
 
+@xvfb.sanitizers("address")
 def test_full_screen_at_640x480():
     full_screen_keeps_its_bars_black(640, 480)
 
 
+@xvfb.sanitizers("address")
 def test_full_screen_at_1920x1080_has_bars_beside():
     full_screen_keeps_its_bars_black(1920, 1080)
 
 
+@xvfb.sanitizers("address")
 def test_full_screen_at_1280x1024_has_bars_above_and_below():
     full_screen_keeps_its_bars_black(1280, 1024)
 
 
+@xvfb.sanitizers("address")
 def test_a_window_of_the_size_asked_for():
     with xvfb.Xvfb(1920, 1080) as x:
         proc = xvfb.start(PROGRAM, x, working_dir(), ["--window=800x600"])
@@ -153,6 +157,7 @@ def test_a_window_of_the_size_asked_for():
         assert code == 0, f"exit code {code}\n{err}"
 
 
+@xvfb.sanitizers("address")
 def test_f11_and_alt_enter_leave_full_screen_for_a_window():
     """On a 1920x1080 screen the window outside full screen is 640x480, centred. (Going back to full screen
     is left to the window manager, which Xvfb has none of.)"""
@@ -171,6 +176,7 @@ def test_f11_and_alt_enter_leave_full_screen_for_a_window():
             assert code == 0, f"{key}: exit code {code}\n{err}"
 
 
+@xvfb.sanitizers("address")
 def test_help_lists_the_options_and_wrong_ones_are_refused():
     done = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, timeout=10)
     assert done.returncode == 0, done.stderr
@@ -181,6 +187,7 @@ def test_help_lists_the_options_and_wrong_ones_are_refused():
         assert done.returncode == 2 and reason in done.stderr, f"{args}: {done.returncode} {done.stderr!r}"
 
 
+@xvfb.sanitizers("address", "thread")
 def test_signals_end_it_within_a_second_in_every_state():
     """SIGTERM with the missing-pack box open and during loading, SIGINT and SIGHUP during the demo, with the
     display switched too: each ends the program within a second, exit status 128 + the signal's number."""
@@ -197,8 +204,7 @@ def test_signals_end_it_within_a_second_in_every_state():
             os.symlink(pack, os.path.join(folder, "data"))
         swaps = os.path.join(folder, "swaps.log")
         with xvfb.Xvfb() as x:
-            proc = xvfb.start(PROGRAM, x, folder, args, LD_PRELOAD=SWAP_COUNTER, AFTERGLOW_SWAP_LOG=swaps,
-                              ASAN_OPTIONS=PRELOAD_ASAN_OPTIONS)
+            proc = xvfb.start(PROGRAM, x, folder, args, **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=swaps))
             x.wait_for_window()
             if pack is None:
                 while not x.windows_named("afterglow"):
@@ -220,6 +226,7 @@ def test_signals_end_it_within_a_second_in_every_state():
                 assert len(f.read().splitlines()) == 1, f"{state}: frames were drawn before the signal"
 
 
+@xvfb.sanitizers("address", "thread")
 def test_screen_shows_the_demo_until_escape():
     with xvfb.Xvfb() as x:
         proc = xvfb.start(PROGRAM, x, working_dir())
@@ -239,6 +246,7 @@ def test_screen_shows_the_demo_until_escape():
         assert code == 0, f"exit code {code}\n{err}"
 
 
+@xvfb.sanitizers("address")
 def test_without_a_display_it_says_so_and_exits_1():
     env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_AUDIODRIVER"] = "dummy"

@@ -107,6 +107,7 @@ def test_every_program_prints_the_one_version():
             assert (done.returncode, done.stdout) == (0, f"{name} {expected}\n"), (name, done)
 
 
+@xvfb.sanitizers("address")
 def test_afterglow_plays_the_pack_of_the_working_folder_else_of_data_else_the_installed_one():
     # The marker pack's tracks are not MP3s, so the demo names them and ends at once by itself; the
     # installed default pack plays on until Escape.
@@ -126,6 +127,7 @@ def test_afterglow_plays_the_pack_of_the_working_folder_else_of_data_else_the_in
             assert ("MUSIC.MP3: not an MP3 track" in run.err) == marker_played, f"{what}: {run}"
 
 
+@xvfb.sanitizers("address")
 def test_a_missing_pack_is_named_with_every_place_tried():
     with installed() as (prefix, empty):
         installed_pack = os.path.join(os.path.realpath(prefix), SETTINGS["datadir"], "data")

@@ -19,6 +19,7 @@ import xvfb  # noqa: E402
 BUILD = demo_pack.BUILD
 PROGRAM = os.path.join(BUILD, "afterglow")
 PACK_TOOL = os.path.join(BUILD, "afterglow-pack")
+SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
 BOX_TITLES = ("afterglow", "Error!")
 
 
@@ -99,6 +100,9 @@ def run(folder, program=PROGRAM, escape_after=None, timeout=90, args=(), **env):
     With escape_after, presses Escape once the program has run that many seconds without opening a box
     (the demo would otherwise play for two minutes). Fails when the program is still running after timeout
     seconds."""
+    timeout *= xvfb.TIMEOUT_SCALE
+    # Paced as a display with vertical sync would pace it, which leaves the processor to the tests beside it.
+    env = {**xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_HZ="60"), **env}
     with xvfb.Xvfb() as x, tempfile.TemporaryFile() as err:
         environment = x.env(**env)
         for name, value in env.items():

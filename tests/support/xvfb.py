@@ -13,6 +13,25 @@ import tempfile
 import time
 import zlib
 
+# The factor the build puts on every test's time limit (slow sanitizer builds, few cores); the waits below,
+# which only guard against a hang, stretch by it too.
+TIMEOUT_SCALE = float(os.environ.get("AFTERGLOW_TIMEOUT_SCALE", "1"))
+
+
+def sanitizers(*builds):
+    """Marks a test case that the sanitizer builds named run too: "address" (AddressSanitizer) where it reaches
+    code that no unit test does, "thread" (ThreadSanitizer) where it also runs threads that no unit test
+    does. CMake reads the mark from the script, so it stands on the line just above the case."""
+    return lambda case: case
+
+
+def preloaded(library, **env):
+    """Environment that preloads a library into the program. In an AddressSanitizer build the sanitizer's
+    runtime must load first, which a preloaded library prevents; the libraries the tests preload allocate
+    nothing, so the check can be left out."""
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
+    return dict(LD_PRELOAD=library, ASAN_OPTIONS=asan, **env)
+
 
 class Xvfb:
     def __init__(self, width=640, height=480, depth=24):
@@ -54,10 +73,11 @@ class Xvfb:
 
     def xdotool(self, *args, timeout=15):
         return subprocess.run(["xdotool", *args], env=self.env(), capture_output=True, text=True,
-                              timeout=timeout)
+                              timeout=timeout * TIMEOUT_SCALE)
 
     def wait_for_window(self, wm_class="afterglow", timeout=15):
         """Waits until a visible window of that class maps; returns its id."""
+        timeout *= TIMEOUT_SCALE
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             found = self.xdotool("search", "--onlyvisible", "--class", wm_class)
@@ -83,6 +103,7 @@ class Xvfb:
     def close_message_box(self, proc, title, timeout=15):
         """Waits for a message box with that title and presses Return in it. Returns True once it is closed,
         False if the program ended without showing one; fails if neither happens within timeout seconds."""
+        timeout *= TIMEOUT_SCALE
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             if proc.poll() is not None:
@@ -178,6 +199,7 @@ def start(program, xvfb, cwd, args=(), **env):
 
 def finish(proc, timeout):
     """Waits for the program to end; kills it and fails if it takes longer than timeout seconds."""
+    timeout *= TIMEOUT_SCALE
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:

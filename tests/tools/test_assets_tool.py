@@ -11,6 +11,9 @@ import tempfile
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import command_lines  # noqa: E402
 
 BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -62,6 +65,7 @@ def test_generation_is_reproducible_and_follows_the_seed():
         assert name in changed, f"{name} does not depend on the seed"
 
 
+@xvfb.sanitizers("address")
 def test_built_pack_can_run_both_modes():
     result = run(PACK, "verify", "--demo", DATA)
     text = output(result)
@@ -107,6 +111,7 @@ BROKEN = [
 ]
 
 
+@xvfb.sanitizers("address")
 def test_verify_demo_names_what_breaks_a_pack():
     for case, breaks, expected in BROKEN:
         work = folder()
@@ -156,6 +161,7 @@ def parse_mesh(data):
     return vertices, corners
 
 
+@xvfb.sanitizers("address")
 def test_mesh_import_fans_polygons_and_maps_textures():
     work = folder()
     obj = os.path.join(work, "cube.obj")
@@ -190,6 +196,7 @@ BAD_OBJ = [
 ]
 
 
+@xvfb.sanitizers("address")
 def test_mesh_import_refuses_what_the_format_cannot_hold():
     work = folder()
     for case, text, expected in BAD_OBJ:
@@ -225,6 +232,7 @@ def jpeg_size(data):
     raise AssertionError("no frame header")
 
 
+@xvfb.sanitizers("address")
 def test_picture_import_converts_and_scales():
     work = folder()
     source = os.path.join(work, "in.png")
@@ -250,6 +258,7 @@ def test_picture_import_converts_and_scales():
         assert not os.path.exists(os.path.join(work, "BAD.JPG")), case
 
 
+@xvfb.sanitizers("address")
 def test_help_on_the_tool_and_on_each_command_anywhere_on_the_line():
     command_lines.check_help_anywhere(ASSETS, [
         ([], "usage: afterglow-assets COMMAND"),
@@ -272,6 +281,7 @@ def folder_of_inputs():
     return work, source, obj
 
 
+@xvfb.sanitizers("address")
 def test_command_lines_and_their_exit_status():
     work, source, obj = folder_of_inputs()
     blocked = os.path.join(work, "blocked")
@@ -339,6 +349,7 @@ def test_generate_fails_when_a_file_cannot_be_written():
     assert not [n for n in os.listdir(out) if "XXXXXX" in n or n.startswith(".")], "temporaries left behind"
 
 
+@xvfb.sanitizers("address")
 def test_importers_leave_their_input_and_other_formats_alone():
     work, source, obj = folder_of_inputs()
     jpeg = os.path.join(work, "pic.jpg")
@@ -364,6 +375,7 @@ def test_importers_leave_their_input_and_other_formats_alone():
         assert sorted(os.listdir(work)) == ["cube.obj", "in.png", "in.wav", "own.png", "pic.jpg"], os.listdir(work)
 
 
+@xvfb.sanitizers("address")
 def test_mesh_reports_its_size_and_warns_far_from_the_cameras_frame():
     work = folder()
     obj = os.path.join(work, "cube.obj")
@@ -395,6 +407,7 @@ def rgb_of(path):
     return width, height, result.stdout
 
 
+@xvfb.sanitizers("address")
 def test_pictures_keep_their_shape_and_transparency_turns_black():
     work = folder()
     # A white square whose right quarter is transparent.

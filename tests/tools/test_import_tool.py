@@ -12,6 +12,8 @@ import tempfile
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
 from test_assets_tool import ASSETS, BUILD, CONTENT, PACK, output, read, run, write  # noqa: E402
 from test_assets_tool import parse_mesh as parse_entry  # noqa: E402
 
@@ -59,6 +61,7 @@ def import_mesh(source, *options):
     return vertices, faces, output(result)
 
 
+@xvfb.sanitizers("address")
 def test_models_from_other_programs_fit_under_the_caps():
     with open(os.path.join(FIXTURES, "models.json")) as f:
         blender = json.load(f)
@@ -92,6 +95,7 @@ def test_models_from_other_programs_fit_under_the_caps():
     assert len(faces) == 3000 and "texture coordinates from the file" in text, text
 
 
+@xvfb.sanitizers("address")
 def test_models_without_texture_coordinates_get_a_mapping():
     # Debian's STL spider has no texture coordinates.
     vertices, faces, text = import_mesh(os.path.join(DEBIAN_MODELS, "STL", "Spider_ascii.stl"))
@@ -135,6 +139,7 @@ def bad_models(work):
     return files
 
 
+@xvfb.sanitizers("address")
 def test_bad_models_are_refused():
     work = folder()
     for case, path, expected in bad_models(work):
@@ -151,6 +156,7 @@ def sine_frequency(samples, rate):
     return (len(crossings) - 1) * rate / (crossings[-1] - crossings[0])
 
 
+@xvfb.sanitizers("address")
 def test_audio_files_of_every_kind_decode_at_the_right_rate():
     # A 1 kHz tone of 2 s in each format, through `sound`, which decodes and resamples as `track` does
     # without the time the MP3 encoder takes.
@@ -193,6 +199,7 @@ def rms(samples):
     return math.sqrt(sum(s * s for s in samples) / max(1, len(samples)))
 
 
+@xvfb.sanitizers("address")
 def test_tracks_are_fitted_to_their_part():
     work = folder()
     # Longer than part two: cut and faded out at the part's end, at the highest bit rate that fits.
@@ -266,6 +273,7 @@ PICTURES = [
 ]
 
 
+@xvfb.sanitizers("address")
 def test_pictures_convert_with_the_right_colours():
     work = folder()
     source = os.path.join(work, "source.png")
@@ -302,6 +310,7 @@ def test_pictures_convert_with_the_right_colours():
         assert not os.path.exists(os.path.join(work, "BAD.JPG")), case
 
 
+@xvfb.sanitizers("address")
 def test_pack_makes_a_demo_of_a_folder_of_files():
     work = folder()
     mine = os.path.join(work, "mine")
@@ -337,6 +346,7 @@ def test_pack_makes_a_demo_of_a_folder_of_files():
     assert changed > 300, f"only {changed} pixels differ from the default ship scene"
 
 
+@xvfb.sanitizers("address")
 def test_pack_refuses_what_it_cannot_place():
     work = folder()
     for case, name, data, expected in (
@@ -354,6 +364,7 @@ def test_pack_refuses_what_it_cannot_place():
         assert [n for n in os.listdir(work) if n.startswith(".afterglow-pack")] == [], "left its work folder"
 
 
+@xvfb.sanitizers("address")
 def test_pack_writes_over_no_file_of_the_users():
     work = folder()
     mine = os.path.join(work, "mine")
@@ -372,6 +383,4 @@ def test_pack_writes_over_no_file_of_the_users():
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
-    import xvfb  # noqa: E402
     xvfb.run_tests(globals(), sys.argv)

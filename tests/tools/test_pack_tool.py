@@ -13,6 +13,9 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import xvfb  # noqa: E402
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import command_lines  # noqa: E402
 
 BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
@@ -109,6 +112,7 @@ def test_verify_catches_a_flipped_byte_anywhere_that_matters():
         assert "data: " in result.stderr.decode(), result.stderr.decode()
 
 
+@xvfb.sanitizers("address")
 def test_options_may_stand_anywhere():
     work = folder()
     out = os.path.join(work, "anywhere")
@@ -120,6 +124,7 @@ def test_options_may_stand_anywhere():
     assert read(target) == read(INPUTS[0])
 
 
+@xvfb.sanitizers("address")
 def test_help_on_the_tool_and_on_each_command_anywhere_on_the_line():
     command_lines.check_help_anywhere(TOOL, [
         ([], "usage: afterglow-pack COMMAND"),
@@ -130,6 +135,7 @@ def test_help_on_the_tool_and_on_each_command_anywhere_on_the_line():
     ])
 
 
+@xvfb.sanitizers("address")
 def test_command_lines_and_their_exit_status():
     work = folder()
     pack = os.path.join(work, "data")
@@ -170,6 +176,7 @@ def test_command_lines_and_their_exit_status():
     ])
 
 
+@xvfb.sanitizers("address")
 def test_files_that_are_no_pack_are_refused_at_once():
     work = folder()
     jpeg = os.path.join(BUILD, "content", "PIC00.JPG")
@@ -204,6 +211,7 @@ def test_files_that_are_no_pack_are_refused_at_once():
     assert verified.returncode == 1 and b"no file entry can be reached" in verified.stdout, verified
 
 
+@xvfb.sanitizers("address")
 def test_list_on_a_cut_pack_fails_after_the_entries_it_reached():
     work = folder()
     pack = os.path.join(work, "data")
@@ -222,6 +230,7 @@ def test_list_on_a_cut_pack_fails_after_the_entries_it_reached():
     assert f"{cut}: the file is cut short: the last entry's data runs" in err and err.count("\n") == 1, err
 
 
+@xvfb.sanitizers("address")
 def test_overwrites_leave_the_users_file_as_it_was():
     work = folder()
     picture = os.path.join(work, "pic00.jpg")
@@ -254,6 +263,7 @@ def test_overwrites_leave_the_users_file_as_it_was():
     assert read(files[0]).startswith(read(pack)[:4])
 
 
+@xvfb.sanitizers("address")
 def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_temporary():
     """SIGINT or SIGTERM in the middle of the compression, before anything is written: exit status 128 + the
     signal's number, and the old pack as it was."""
@@ -278,6 +288,7 @@ def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_
         assert sorted(os.listdir(work)) == ["data", "words"], os.listdir(work)
 
 
+@xvfb.sanitizers("address")
 def test_a_failed_build_keeps_the_old_pack():
     work = folder()
     pack = os.path.join(work, "data")
@@ -288,6 +299,7 @@ def test_a_failed_build_keeps_the_old_pack():
     assert sorted(os.listdir(work)) == ["data"], os.listdir(work)
 
 
+@xvfb.sanitizers("address")
 def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
     """SIGTERM or SIGINT while the pack is being written: exit status 128 + the signal's number, the old pack
     as it was, nothing else beside it. The signal is sent the moment the temporary file shows, a few tries
@@ -323,6 +335,7 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
     assert len(caught) == 2, f"only {caught} landed while the pack was written"
 
 
+@xvfb.sanitizers("address")
 def test_extract_writes_a_named_pipe_in_place():
     # A device or a pipe given as the output is written to, not replaced by a new file.
     work = folder()
@@ -356,6 +369,7 @@ def other_writer_archive(entries):
     return out
 
 
+@xvfb.sanitizers("address")
 def test_sizes_that_headers_claim_cost_no_memory():
     """Entries of a few bytes whose headers claim a gigabyte each: verify and extract report the short
     entries without touching memory for what the headers claim."""
@@ -409,6 +423,7 @@ def scrambled(archive, seed):
     return bytes(pack)
 
 
+@xvfb.sanitizers("address")
 def test_reads_archives_of_another_writer_in_both_forms():
     work = folder()
     entries = [(b"Notes.txt", read(INPUTS[1])), (b"TOOL", read(INPUTS[3])), (b"empty", b"")]

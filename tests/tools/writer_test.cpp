@@ -27,6 +27,28 @@ TEST(Crc32, MatchesTheCheckValuesAndContinuesAcrossPieces)
     EXPECT_EQ(pieces, 0xCBF43926u);
 }
 
+// Eight bytes at a time, then the rest one by one: every length around the step, from every alignment,
+// against the CRC worked bit by bit.
+TEST(Crc32, EightAtATimeMatchesBitByBitAtEveryLengthAndAlignment)
+{
+    auto bitByBit = [](const uint8_t* data, size_t size) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (size_t i = 0; i < size; ++i) {
+            crc ^= data[i];
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc & 1) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    Bytes bytes(64);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 151 + 7);
+    for (size_t start = 0; start < 8; ++start)
+        for (size_t size = 0; start + size <= bytes.size(); ++size)
+            ASSERT_EQ(crc32Update(0, bytes.data() + start, size), bitByBit(bytes.data() + start, size))
+                << "from " << start << ", " << size << " bytes";
+}
+
 TEST(WriteArchive, LaysOutMarkerMainHeaderAndFileHeaderByteForByte)
 {
     // Worked by hand: header CRCs are the low 16 bits of the CRC-32 from each header's third byte.

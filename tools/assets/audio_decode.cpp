@@ -126,17 +126,19 @@ void channelGains(SNDFILE* file, int channels, std::vector<float>& left, std::ve
 void mixToStereo(const std::vector<float>& frames, int channels, const std::vector<float>& left,
                  const std::vector<float>& right, std::vector<float>& stereo)
 {
+    // Channel by channel over the whole run: each output sample still sums its channels in their order.
     size_t count = frames.size() / size_t(channels);
-    stereo.resize(count * 2);
-    for (size_t i = 0; i < count; ++i) {
-        float l = 0, r = 0;
-        for (int c = 0; c < channels; ++c) {
-            float s = frames[i * size_t(channels) + size_t(c)];
-            l += s * left[size_t(c)];
-            r += s * right[size_t(c)];
+    stereo.assign(count * 2, 0.0f);
+    if (count == 0)
+        return;
+    for (size_t c = 0; c < size_t(channels); ++c) {
+        const float* in = frames.data() + c;
+        float* out = stereo.data();
+        const float l = left[c], r = right[c];
+        for (size_t i = 0; i < count; ++i, in += channels, out += 2) {
+            out[0] += *in * l;
+            out[1] += *in * r;
         }
-        stereo[i * 2] = l;
-        stereo[i * 2 + 1] = r;
     }
 }
 
@@ -184,10 +186,12 @@ bool decodeWithSndfile(const uint8_t* bytes, size_t size, double start, double m
     }
     frames.resize(std::min(frames.size(), wanted * size_t(info.channels)));
     // Floating-point files can hold infinities and NaNs, which would poison the resampler and the
-    // conversion to 16 bits; they are silence here.
+    // conversion to 16 bits; they are silence here. Finite samples far beyond full scale (a damaged file's
+    // 1e38) would overflow to infinity when mixed and resampled: they are held to a thousand times full
+    // scale, above any over a real file has, and clipped at the end like the rest.
+    constexpr float largestSample = 1000;
     for (float& sample : frames)
-        if (!std::isfinite(sample))
-            sample = 0;
+        sample = std::isfinite(sample) ? std::clamp(sample, -largestSample, largestSample) : 0;
     std::vector<float> left, right;
     channelGains(file, info.channels, left, right);
     sf_close(file);
@@ -210,14 +214,16 @@ bool decodeWithMp3(const uint8_t* bytes, size_t size, double start, double maxSe
     size_t first = size_t(start * decoder.format.rate), wanted = size_t(std::ceil(maxSeconds * decoder.format.rate));
     std::vector<int16_t> pcm(size_t(channels) * 8192);
     std::vector<float> frames;
-    size_t at = 0;
+    size_t skip = first * size_t(channels);  // samples before the start, still to pass over
     while (frames.size() / size_t(channels) < wanted) {
         size_t got = readMp3(decoder, reinterpret_cast<uint8_t*>(pcm.data()), pcm.size() * 2) / 2;
         if (got == 0)
             break;
-        for (size_t i = 0; i < got; ++i, ++at)
-            if (at >= first * size_t(channels))
-                frames.push_back(pcm[i] / 32768.0f);
+        size_t passed = std::min(skip, got), at = frames.size();
+        skip -= passed;
+        frames.resize(at + got - passed);
+        for (size_t i = passed; i < got; ++i)
+            frames[at + i - passed] = pcm[i] / 32768.0f;
     }
     closeMp3(decoder);
     frames.resize(std::min(frames.size(), wanted * size_t(channels)));

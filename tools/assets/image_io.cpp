@@ -31,13 +31,14 @@ void onJpegError(j_common_ptr info)
 // the light its ink and the black let through.
 void inksToRgb(const uint8_t* inks, uint8_t* rgb, JDIMENSION width, bool inverted)
 {
-    for (JDIMENSION x = 0; x < width; ++x) {
-        const uint8_t* p = inks + size_t(x) * 4;
-        int k = inverted ? p[3] : 255 - p[3];
-        for (int c = 0; c < 3; ++c) {
-            int light = inverted ? p[c] : 255 - p[c];
-            rgb[size_t(x) * 3 + size_t(c)] = uint8_t((light * k + 127) / 255);
-        }
+    // The light through an ink v is 255 - v, which on a byte is v ^ 255; one flip for the whole row keeps
+    // the per-pixel work free of tests.
+    const int flip = inverted ? 0 : 255;
+    for (JDIMENSION x = 0; x < width; ++x, inks += 4, rgb += 3) {
+        int k = inks[3] ^ flip;
+        rgb[0] = uint8_t(((inks[0] ^ flip) * k + 127) / 255);
+        rgb[1] = uint8_t(((inks[1] ^ flip) * k + 127) / 255);
+        rgb[2] = uint8_t(((inks[2] ^ flip) * k + 127) / 255);
     }
 }
 

@@ -180,11 +180,3 @@ bool readModelFileHere(const std::string& path, ImportedModel& model, std::strin
     return convertScene(importer.ReadFile(path, importSteps), importer, model, error);
 }
 
-bool readModelBytes(const uint8_t* bytes, size_t size, const char* hint, ImportedModel& model, std::string& error)
-{
-    model = ImportedModel{};
-    Assimp::Importer importer;
-    configure(importer);
-    model.format = readerName(importer, hint);
-    return convertScene(importer.ReadFileFromMemory(bytes, size, importSteps, hint), importer, model, error);
-}

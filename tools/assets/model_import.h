@@ -27,6 +27,3 @@ bool readModelFile(const std::string& path, ImportedModel& model, std::string& e
 bool readModelFileHere(const std::string& path, ImportedModel& model, std::string& error);
 // The reader's name for the file's format by its extension ("Wavefront Object"), or "".
 std::string modelFormatName(const std::string& path);
-// The same in this process, for bytes in memory; hint is the extension the bytes would have ("glb", "obj"),
-// or "".
-bool readModelBytes(const uint8_t* bytes, size_t size, const char* hint, ImportedModel& model, std::string& error);

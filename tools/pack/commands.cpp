@@ -205,7 +205,8 @@ int extractCommand(const Invocation& invocation)
 
     std::vector<uint8_t> bytes;
     uint32_t extracted = 0;
-    if (!extractListedEntry(asArchive(pack.image), *pack.decoder.state, *found, name.c_str(), bytes, extracted))
+    OwnDecoder decoder;
+    if (!extractListedEntry(asArchive(pack.image), *decoder.state, *found, name.c_str(), bytes, extracted))
         return fail(path + ": the entry '" + name + "' claims " + std::to_string(found->unpackedSize) +
                     " bytes, more than can be extracted");
     if (extracted == 0 && found->unpackedSize > 0)
@@ -233,7 +234,8 @@ int verifyCommand(const Invocation& invocation)
     LoadedPack pack;
     if (!openPack(path, pack))
         return 1;
-    VerifyReport report{asArchive(pack.image), pack.decoder.state.get()};
+    OwnDecoder decoder;
+    VerifyReport report{asArchive(pack.image), decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
     if (invocation.has("--demo")) {

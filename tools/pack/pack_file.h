@@ -7,20 +7,25 @@
 #include "file_io.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 // A decoder and its window on the heap, for a program that extracts outside the demo's arena: one for each
-// thread that extracts at a time.
+// thread that extracts at a time. The window comes from calloc, whose pages cost nothing until written, and
+// the decoder is told that it is clear, so that it clears only what it writes: a command that extracts a few
+// small entries touches a few pages of the megabyte.
 struct OwnDecoder {
-    std::vector<uint8_t> window = std::vector<uint8_t>(unpackWindowSize);
-    std::unique_ptr<DecoderState> state = std::make_unique<DecoderState>(DecoderState{.window = window.data()});
+    std::unique_ptr<uint8_t[], void (*)(void*)> window{static_cast<uint8_t*>(std::calloc(unpackWindowSize, 1)),
+                                                       std::free};
+    std::unique_ptr<DecoderState> state = std::make_unique<DecoderState>(
+        DecoderState{.window = window.get(), .dirtyWindow = window.get(), .windowDirty = 0});
 };
 
+// The file alone: the commands that extract make an OwnDecoder once they have something to extract.
 struct LoadedPack {
     std::vector<uint8_t> image;   // descrambled
-    OwnDecoder decoder;
     bool plain = false;           // the file was a plain archive, not a data pack
     uint32_t seed = 0;            // a data pack's seed
 };
