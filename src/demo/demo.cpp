@@ -58,6 +58,22 @@ void initDemo()
     setTickSource(musicTick, 0.0f);
 }
 
+void skipFrame()
+{
+    // The game counts its own drawn frames and is never played on a virtual clock.
+    if (optionalLibrary)
+        return;
+    if (!partOneActive) {
+        skipPartTwoFrame();
+        return;
+    }
+    // Every scene of part one moves the floating word.
+    if (demoTime.load(std::memory_order_relaxed) < partOneEnd)
+        skipFloatingWord();
+    else
+        partOneActive = 0;
+}
+
 void renderFrame()
 {
     if (optionalLibrary) {

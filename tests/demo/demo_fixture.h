@@ -30,6 +30,7 @@ inline void resetTimeline()
     floatWordX = floatWordY = floatWordVelX = floatWordVelY = floatWordSpawnTime = 0;
     pictureIndex = 1;
     pictureCycleStart = 0;
+    pictureZoom = 0;
     demoTime.store(0);
 }
 
