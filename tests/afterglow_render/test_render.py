@@ -41,6 +41,8 @@ def test_wrong_command_lines_are_refused_with_a_reason():
         (["--size", "640", "--video", "y.mp4"], "--size"),
         (["--size", "641x480", "--video", "y.mp4"], "even"),
         (["--video", "y.mp4", "--part", "2"], "go with --at"),
+        (["--jobs", "0", "--video", "y.mp4"], "--jobs takes"),
+        (["--jobs", "two", "--video", "y.mp4"], "--jobs takes"),
         (["--bogus"], "unknown argument"),
         (["--data"], "needs a value"),
     ]
@@ -89,6 +91,50 @@ def test_other_proportions_get_black_bars_around_the_picture():
                 inside = left <= x < left + w and top <= y < top + h
                 pixel = tuple(rgb[(y * width + x) * 3:(y * width + x) * 3 + 3])
                 assert pixel == ((255, 255, 255) if inside else (0, 0, 0)), f"{width}x{height}: ({x}, {y}) is {pixel}"
+
+
+def test_stills_drawn_side_by_side_are_the_stills_drawn_in_order():
+    """Each still of several processes is drawn after skipping the frames before it; one process draws them
+    all. The times sit where a frame depends most on the ones before: the first frame, a spawn of the floating
+    word and the frame after it, each scene's first frame, the breathing mesh, part one's black end, the switch
+    to part two, the picture show's cycles, the strobe, the end title and the last frame. The frames are wider
+    than 4:3, so that they have bars beside the picture."""
+    stills = {"1": "0,400,405,900,2230,2600,3100", "2": "0,231,700,1500.5,2970,3100,3201"}
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        pictures = {}
+        for jobs in ("1", "3"):
+            for part, times in stills.items():
+                folder = os.path.join(out, jobs)
+                done = render("--data", demo_pack.cached(), "--size", "192x120", "--jobs", jobs, "--part", part,
+                              "--at", times, "-o", folder)
+                assert done.returncode == 0, done.stderr
+            pictures[jobs] = {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)}
+    assert len(pictures["1"]) == 14, sorted(pictures["1"])
+    differ = sorted(f for f in pictures["1"] if pictures["1"][f] != pictures["3"].get(f))
+    assert not differ, f"drawn side by side, these stills differ: {differ}"
+
+
+def decoded_frames(video):
+    """An MD5 sum of every decoded picture of the video, one line each."""
+    done = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"],
+                          capture_output=True, text=True, timeout=120, check=True)
+    return [line for line in done.stdout.splitlines() if not line.startswith("#")]
+
+
+def test_video_drawn_side_by_side_is_the_video_drawn_in_order():
+    """Three processes take turns at runs of frames over the whole demo, so runs begin all over both parts;
+    the decoded pictures, with bars beside the picture, match those of one process drawing every frame."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        frames = {}
+        for jobs in ("1", "3"):
+            video = os.path.join(out, f"jobs{jobs}.mp4")
+            done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "80x48", "--jobs", jobs,
+                          "--video", video)
+            assert done.returncode == 0, done.stderr
+            frames[jobs] = decoded_frames(video)
+    assert len(frames["1"]) > 1200, len(frames["1"])
+    differ = [i for i, (a, b) in enumerate(zip(frames["1"], frames["3"])) if a != b]
+    assert len(frames["1"]) == len(frames["3"]) and not differ, f"frames {differ[:10]} differ"
 
 
 def test_video_holds_both_parts_with_their_sound():

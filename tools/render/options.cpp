@@ -7,8 +7,8 @@
 #include <cstring>
 
 const char* const renderUsage =
-    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] --at T[,T...] [--part 1|2] -o DIR\n"
-    "       afterglow-render [--data PACK] [--fps N] [--size WxH] --video OUT.mp4\n"
+    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --at T[,T...] [--part 1|2] -o DIR\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --video OUT.mp4\n"
     "\n"
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
@@ -25,6 +25,10 @@ const char* const renderUsage =
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
     "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n"
+    "  --jobs N        processes drawing frames side by side (default: one for every two cores, the\n"
+    "                  rest left to the video encoder); each plays the demo from its start and skips\n"
+    "                  ahead to its frames, which come out the same as when one process draws them all.\n"
+    "                  --jobs 1 draws every frame in order in one process\n"
     "  --version       print the version and exit\n";
 
 static bool parseInt(const char* text, int low, int high, int& value)
@@ -85,7 +89,7 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
             return ParseResult::version;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = arg == "--data" || arg == "--fps" || arg == "--size" || arg == "--at" ||
-                          arg == "--part" || arg == "-o" || arg == "--video";
+                          arg == "--part" || arg == "-o" || arg == "--video" || arg == "--jobs";
         if (!takesValue) {
             message = "unknown argument '" + arg + "'";
             return ParseResult::error;
@@ -123,6 +127,11 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
                 return ParseResult::error;
             }
             partGiven = true;
+        } else if (arg == "--jobs") {
+            if (!parseInt(value, 1, 256, options.jobs)) {
+                message = "--jobs takes a number of processes from 1 to 256, not '" + std::string(value) + "'";
+                return ParseResult::error;
+            }
         } else if (arg == "-o") {
             options.outputDir = value;
         } else {

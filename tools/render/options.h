@@ -17,6 +17,7 @@ struct RenderOptions {
     int part = 1;
     std::string outputDir;         // -o, with --at
     std::string video;             // --video
+    int jobs = 0;                  // --jobs; 0: from the machine's cores
 };
 
 enum class ParseResult { run, help, version, error };

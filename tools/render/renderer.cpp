@@ -3,23 +3,30 @@
 #include "clock/clock.h"
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
-#include "demo/timeline.h"
+#include "frame_plan.h"
+#include "frame_ring.h"
 #include "png_file.h"
+#include "progress.h"
 #include "render/picture.h"
+#include "render_processes.h"
 #include "seams.h"
-#include "shell/signals.h"
 #include "shell/offscreen_gl.h"
+#include "shell/signals.h"
 #include "video_pipe.h"
 #include "virtual_audio.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -27,18 +34,6 @@ namespace fs = std::filesystem;
 // The rate the clock units were made for (44.1 kHz, stereo, 16 bits), for a track that does not decode.
 constexpr double fallbackBytesPerSecond = 176400;
 constexpr const char* trackNames[2] = {firstTrackEntry, secondTrackEntry};
-
-int64_t framesOfPart(int part, const PartClock& clock)
-{
-    int64_t k = 0;
-    if (part == 1)
-        while (clock.at(k) < partOneEnd)
-            ++k;
-    else
-        while (clock.at(k) <= partTwoEnd)
-            ++k;
-    return k + 1;
-}
 
 static PartClock clockOfPart(int part, int fps)
 {
@@ -68,74 +63,132 @@ static void reportTrack(int part, const PartClock& clock)
                      name, trackSeconds, part, partSeconds);
 }
 
-struct Progress {
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now(), shown = started;
-    int64_t frames = 0;
-    bool terminal = isatty(2);
+// The frames of the run, made alike by the renderer and by every process that draws for it.
+static FramePlan planOfRun(const RenderOptions& options)
+{
+    if (options.video.empty())
+        return stillsPlan(options.times, options.part, clockOfPart(options.part, options.fps));
+    PartClock clocks[2] = {clockOfPart(1, options.fps), clockOfPart(2, options.fps)};
+    return videoPlan(clocks);
+}
 
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+// The processes that draw side by side: one per two cores by default, for ffmpeg's encoder needs the
+// others; never more than there are stills. One means a single process that draws every frame in order.
+static int processCount(const RenderOptions& options)
+{
+    int jobs = options.jobs;
+    if (jobs == 0) {
+        cpu_set_t cores;
+        int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+        jobs = std::max(1, count / 2);
     }
-    void show(const char* what, int64_t done, int64_t total)
-    {
-        auto now = std::chrono::steady_clock::now();
-        int percent = int(100 * done / total);
-        // A terminal gets a line rewritten four times a second, a log one line per tenth of the way.
-        bool due = terminal ? now - shown > std::chrono::milliseconds(250)
-                            : done * 10 / total != (done - 1) * 10 / total;
-        if (!due && done != total)
-            return;
-        shown = now;
-        double elapsed = seconds();
-        std::fprintf(stderr, "%s%s: frame %lld of %lld (%3d%%), %.0f frames per second%s", terminal ? "\r" : "",
-                     what, (long long)done, (long long)total, percent, elapsed > 0 ? frames / elapsed : 0.0,
-                     terminal && done != total ? "" : "\n");
-    }
+    if (!options.video.empty() || jobs == 1)
+        return jobs;
+    return std::max(1, std::min(jobs, int(options.times.size())));
+}
+
+// Captured frames a process draws in a row: enough that skipping ahead to them and the unseen frame before
+// them are a small part of its work, few enough that those waiting for their turn fit in 48 MiB a process.
+// Each still is a chunk of its own.
+static int chunkFrames(const RenderOptions& options)
+{
+    if (options.video.empty())
+        return 1;
+    size_t frameBytes = size_t(options.width) * options.height * 4;
+    return int(std::clamp<size_t>((size_t(48) << 20) / frameBytes, 2, 32));
+}
+
+// What becomes of each captured frame, given in order with its number among them.
+using FrameSink = std::function<bool(size_t index, const uint8_t* pixels)>;
+
+struct Taken {
+    bool ok;
+    int stoppedProducer;  // the ring whose producer ended before its frames were done, or -1
 };
 
-static Progress progress;
-static OffscreenContext offscreen;
-
-static void drawFrame(float time)
+static Taken takeFrames(const std::vector<FrameRing*>& rings, int chunk, size_t frames, const FrameSink& sink)
 {
-    demoTime.store(time, std::memory_order_relaxed);
-    clearPictureBars();
-    renderFrame();
-    ++progress.frames;
+    for (size_t i = 0; i < frames; ++i) {
+        int producer = processOfFrame(i, int(rings.size()), chunk);
+        const uint8_t* frame = slotToTake(*rings[size_t(producer)]);
+        if (!frame)
+            return {false, producer};
+        if (!sink(i, frame))
+            return {false, -1};
+        giveSlotBack(*rings[size_t(producer)]);
+    }
+    return {true, -1};
 }
 
-static bool writeStill(const RenderOptions& options, const fs::path& folder, const StillTime& time)
+// One process draws every frame in order; a thread writes each captured frame while the next is drawn.
+static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, const FrameSink& sink)
 {
-    std::string error;
-    fs::path file = folder / ("part" + std::to_string(options.part) + "-" + time.text + ".png");
-    if (!writePng(file.string(), offscreen.width, offscreen.height, readOffscreenPixels(offscreen), error)) {
-        std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
+    FrameRing ring;
+    if (!makeFrameRing(ring, 3, size_t(options.width) * options.height * 4, false)) {
+        std::fprintf(stderr, "afterglow-render: cannot reserve memory for frames\n");
         return false;
     }
-    std::printf("%s\n", file.c_str());
-    return true;
+    Taken taken{};
+    std::thread writer([&] {
+        taken = takeFrames({&ring}, 1, plan.captured.size(), sink);
+        closeConsumerSide(ring);
+    });
+    Player player;
+    for (int64_t index : plan.captured) {
+        playTo(player, plan, index, false);
+        uint8_t* slot = slotToFill(ring);
+        if (!slot)
+            break;  // the writer has stopped and said why
+        readFrame(options.width, options.height, slot);
+        if (!slotFilled(ring))
+            break;
+    }
+    closeProducerSide(ring);
+    writer.join();
+    freeFrameRing(ring);
+    return taken.ok;
 }
 
-// Plays the part from its start at the frame rate up to each time, and draws that frame at exactly it.
-static bool renderStills(const RenderOptions& options, const fs::path& folder)
+static bool drawSideBySide(std::vector<RenderProcess>& processes, int chunk, const FramePlan& plan,
+                           const FrameSink& sink)
 {
-    if (options.part == 2)
-        drawFrame(partOneEnd);  // part one's last, black frame: the next one switches to part two
-    PartClock clock = clockOfPart(options.part, options.fps);
-    reportTrack(options.part, clock);
-    int64_t k = 0;
-    for (const StillTime& time : options.times) {
-        // Part one's frames stop short of its end, which only the still itself may reach.
-        float limit = options.part == 1 && time.value > partOneEnd ? partOneEnd : float(time.value);
-        while (clock.at(k) < limit)
-            drawFrame(clock.at(k++));
-        drawFrame(float(time.value));
-        ++k;
-        if (!writeStill(options, folder, time))
+    std::vector<FrameRing*> rings;
+    for (RenderProcess& process : processes)
+        rings.push_back(&process.ring);
+    Taken taken = takeFrames(rings, chunk, plan.captured.size(), sink);
+    if (taken.stoppedProducer >= 0)
+        std::fprintf(stderr, "\nafterglow-render: %s\n", renderProcessFailure(processes, taken.stoppedProducer).c_str());
+    bool stopped = stopRenderProcesses(processes, taken.ok);
+    return taken.ok && stopped;
+}
+
+struct Run {
+    const RenderOptions& options;
+    FramePlan plan;
+    std::vector<RenderProcess>& processes;  // none: this process draws
+    int chunk;
+};
+
+static bool drawRun(Run& run, const FrameSink& sink)
+{
+    return run.processes.empty() ? drawInOrder(run.options, run.plan, sink)
+                                 : drawSideBySide(run.processes, run.chunk, run.plan, sink);
+}
+
+static bool renderStills(Run& run, const fs::path& folder)
+{
+    reportTrack(run.options.part, clockOfPart(run.options.part, run.options.fps));
+    return drawRun(run, [&](size_t i, const uint8_t* pixels) {
+        const RenderOptions& options = run.options;
+        std::string error;
+        fs::path file = folder / ("part" + std::to_string(options.part) + "-" + options.times[i].text + ".png");
+        if (!writePng(file.string(), options.width, options.height, pixels, error)) {
+            std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
             return false;
-    }
-    return true;
+        }
+        std::printf("%s\n", file.c_str());
+        return true;
+    });
 }
 
 static bool writeTrackFile(int part, const fs::path& file)
@@ -146,14 +199,15 @@ static bool writeTrackFile(int part, const fs::path& file)
     return bool(out.flush());
 }
 
-static bool renderVideo(const RenderOptions& options, const fs::path& output)
+static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
 {
+    const RenderOptions& options = run.options;
     PartClock clocks[2] = {clockOfPart(1, options.fps), clockOfPart(2, options.fps)};
-    int64_t frames[2] = {framesOfPart(1, clocks[0]), framesOfPart(2, clocks[1])};
+    int64_t partOneFrames = framesOfPart(1, clocks[0]);
     std::vector<SoundSegment> sound;
     for (int part = 1; part <= 2; ++part) {
         reportTrack(part, clocks[part - 1]);
-        SoundSegment segment{"", double(frames[part - 1]) / options.fps};
+        SoundSegment segment{"", double(framesOfPart(part, clocks[part - 1])) / options.fps};
         const VirtualTrack* track = virtualTrack(part - 1);
         if (track && track->playable) {
             segment.file = (fs::path(workspaceDir) / ("part" + std::to_string(part) + ".mp3")).string();
@@ -180,15 +234,14 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
     close(fd);
     std::string error;
     VideoPipe video;
-    bool started = startVideo(video, partial, offscreen.width, offscreen.height, options.fps, sound, error);
-    bool ok = started;
-    int64_t total = frames[0] + frames[1], done = 0;
-    for (int part = 1; part <= 2 && ok; ++part)
-        for (int64_t k = 0; k < frames[part - 1] && ok; ++k) {
-            drawFrame(clocks[part - 1].at(k));
-            ok = writeVideoFrame(video, readOffscreenPixels(offscreen), error);
-            progress.show(part == 1 ? "part 1" : "part 2", ++done, total);
-        }
+    bool started = startVideo(video, partial, options.width, options.height, options.fps, sound, error);
+    int64_t total = int64_t(run.plan.captured.size());
+    bool ok = started && drawRun(run, [&](size_t i, const uint8_t* pixels) {
+        if (!writeVideoFrame(video, pixels, options.width, options.height, error))
+            return false;
+        showProgress(progress, int64_t(i) < partOneFrames ? "part 1" : "part 2", int64_t(i) + 1, total);
+        return true;
+    });
     if (started)
         ok = finishVideo(video, error) && ok;
     if (ok && std::rename(partial.c_str(), output.c_str()) != 0) {
@@ -196,7 +249,9 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
         ok = false;
     }
     if (!ok) {
-        std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
+        // A drawing process that stopped has said so already.
+        if (!error.empty())
+            std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
         unlink(partial.c_str());
     }
     forgetTemporary(partial);
@@ -246,28 +301,45 @@ int runRenderer(const RenderOptions& options)
             return 1;
         }
     }
+    // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!choosePack(options.data) || (!options.video.empty() && !makeWorkspace())) {
+        removeWorkspace();
+        return 1;
+    }
+    Progress progress;
+    startProgress(progress);
+    // The processes that draw side by side start first, before this one has a thread or a context.
     std::string error;
+    std::vector<RenderProcess> processes;
+    int count = processCount(options), chunk = chunkFrames(options);
+    if (count > 1 && !startRenderProcesses(processes, count, chunk, options, planOfRun, error)) {
+        std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
+        removeWorkspace();
+        return 1;
+    }
+    OffscreenContext offscreen;
     if (!createOffscreenContext(offscreen, options.width, options.height, error)) {
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
+        stopRenderProcesses(processes, false);
+        removeWorkspace();
         return 1;
     }
     // The same framing as the program's window: at other proportions than 4:3, black bars beside or above.
     setPictureDrawable(options.width, options.height);
     clearPictureBars();
-    if (!choosePack(options.data) || (!options.video.empty() && !makeWorkspace())) {
-        removeWorkspace();
-        return 1;
-    }
+    // This process's start-up shows the messages about the pack, once.
     initDemo();
-    progress = Progress{};
-    bool ok = options.video.empty() ? renderStills(options, output) : renderVideo(options, output);
-    double seconds = progress.seconds();
+    Run run{options, planOfRun(options), processes, chunk};
+    bool ok = options.video.empty() ? renderStills(run, output) : renderVideo(run, output, progress);
+    stopRenderProcesses(processes, false);
+    double seconds = progressSeconds(progress);
     removeWorkspace();
     destroyOffscreenContext(offscreen);
     if (!ok)
         return 1;
-    std::fprintf(stderr, "afterglow-render: %lld frames at %dx%d in %.2f s: %.0f frames per second\n",
-                 (long long)progress.frames, options.width, options.height, seconds,
-                 seconds > 0 ? progress.frames / seconds : 0.0);
+    size_t frames = run.plan.times.size();
+    std::fprintf(stderr, "afterglow-render: %zu frames at %dx%d in %.2f s: %.0f frames per second\n", frames,
+                 options.width, options.height, seconds, seconds > 0 ? frames / seconds : 0.0);
     return 0;
 }

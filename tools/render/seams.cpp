@@ -10,6 +10,7 @@
 
 std::string workspaceDir;
 std::string playedPack;
+bool quietMessages = false;
 
 void removeWorkspace()
 {
@@ -29,12 +30,14 @@ void postQuit() {}
 
 void showMessage(const char* title, const char* text)
 {
-    std::fprintf(stderr, "afterglow-render: %s: %s\n", title, text);
+    if (!quietMessages)
+        std::fprintf(stderr, "afterglow-render: %s: %s\n", title, text);
 }
 
 void fatalError(const char* text)
 {
-    std::fprintf(stderr, "afterglow-render: %s\n", text);
+    if (!quietMessages)
+        std::fprintf(stderr, "afterglow-render: %s\n", text);
     removeWorkspace();
     std::exit(1);
 }

@@ -2,11 +2,15 @@
 
 #include "shell/signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,25 +87,40 @@ bool startVideo(VideoPipe& video, const std::string& output, int width, int heig
         error = std::string("cannot start ffmpeg: ") + std::strerror(failed) + " (is the ffmpeg package installed?)";
         return false;
     }
+    // A bigger pipe lets a frame go through in fewer turns between the renderer and ffmpeg; the size stays as
+    // it was where the system refuses.
+    fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
     video = {pid, fds[1]};
     killOnSignal(pid);
     return true;
 }
 
-bool writeVideoFrame(VideoPipe& video, const std::vector<uint8_t>& rgba, std::string& error)
+bool writeVideoFrame(VideoPipe& video, const uint8_t* pixels, int width, int height, std::string& error)
 {
-    const uint8_t* at = rgba.data();
-    size_t left = rgba.size();
-    while (left > 0) {
-        ssize_t written = write(video.input, at, left);
+    // The rows are gathered in reverse order by the write itself, so the frame is never copied to be turned.
+    size_t rowBytes = size_t(width) * 4;
+    std::vector<iovec> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = {const_cast<uint8_t*>(pixels) + size_t(height - 1 - y) * rowBytes, rowBytes};
+    size_t next = 0;
+    while (next < rows.size()) {
+        int batch = int(std::min(rows.size() - next, size_t(IOV_MAX)));
+        ssize_t written = writev(video.input, &rows[next], batch);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
             error = "ffmpeg stopped taking frames";
             return false;
         }
-        at += written;
-        left -= size_t(written);
+        // Past the rows written whole; a row written in part goes on from where the write stopped.
+        for (size_t left = size_t(written); left > 0;) {
+            size_t step = std::min(left, rows[next].iov_len);
+            rows[next].iov_base = static_cast<uint8_t*>(rows[next].iov_base) + step;
+            rows[next].iov_len -= step;
+            left -= step;
+            if (rows[next].iov_len == 0)
+                ++next;
+        }
     }
     return true;
 }

@@ -19,6 +19,7 @@ struct SoundSegment {
 // Starts ffmpeg writing output from frames of that size and rate over the segments' sound, in order.
 bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps,
                 const std::vector<SoundSegment>& sound, std::string& error);
-bool writeVideoFrame(VideoPipe& video, const std::vector<uint8_t>& rgba, std::string& error);
+// pixels: width * height RGBA, bottom row first as GL reads them back; ffmpeg gets the top row first.
+bool writeVideoFrame(VideoPipe& video, const uint8_t* pixels, int width, int height, std::string& error);
 // Closes the frames' pipe and waits for ffmpeg to finish the file.
 bool finishVideo(VideoPipe& video, std::string& error);

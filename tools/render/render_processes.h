@@ -1,0 +1,35 @@
+// Processes that draw the captured frames side by side. Each plays the demo on its own from the pack,
+// skipping ahead to its frames, and hands them back in order through a ring of slots in shared memory.
+#pragma once
+
+#include "frame_plan.h"
+#include "frame_ring.h"
+#include "options.h"
+
+#include <string>
+#include <vector>
+
+struct RenderProcess {
+    int pid = -1;
+    FrameRing ring;
+};
+
+// The frames a process plays, made after its initDemo (the tracks time the parts).
+using PlanMaker = FramePlan (*)(const RenderOptions& options);
+
+// Captured frame i of the plan is drawn by process (i / chunk) % count.
+int processOfFrame(size_t i, int count, int chunk);
+
+// Forks count processes, each with a ring of chunk slots, that make their own offscreen context, run
+// initDemo with its messages silenced (the caller shows them once) and draw their chunks. Must be called
+// before the caller starts a thread or makes a GL context.
+bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int chunk, const RenderOptions& options,
+                          PlanMaker makePlan, std::string& error);
+// Waits for the processes to end, once finished (every frame taken), or stops them first; returns false
+// if one ended by a failure.
+bool stopRenderProcesses(std::vector<RenderProcess>& processes, bool finished);
+// Why process index did not deliver its frames, once it has ended.
+std::string renderProcessFailure(std::vector<RenderProcess>& processes, int index);
+
+// The offscreen framebuffer, bottom row first as GL keeps it, width * height * 4 bytes of RGBA.
+void readFrame(int width, int height, uint8_t* pixels);
