@@ -72,8 +72,8 @@ static FramePlan planOfRun(const RenderOptions& options)
     return videoPlan(clocks);
 }
 
-// The processes that draw side by side: one per two cores by default, for ffmpeg's encoder needs the
-// others; never more than there are stills. One means a single process that draws every frame in order.
+// The processes that draw side by side: one for every two cores by default, for ffmpeg's encoder needs the
+// others; never more than there are stills. None when one process is to draw every frame in order.
 static int processCount(const RenderOptions& options)
 {
     int jobs = options.jobs;
@@ -82,9 +82,9 @@ static int processCount(const RenderOptions& options)
         int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
         jobs = std::max(1, count / 2);
     }
-    if (!options.video.empty() || jobs == 1)
-        return jobs;
-    return std::max(1, std::min(jobs, int(options.times.size())));
+    if (jobs == 1)
+        return 0;
+    return options.video.empty() ? std::min(jobs, int(options.times.size())) : jobs;
 }
 
 // Captured frames a process draws in a row: enough that skipping ahead to them and the unseen frame before
@@ -313,7 +313,7 @@ int runRenderer(const RenderOptions& options)
     std::string error;
     std::vector<RenderProcess> processes;
     int count = processCount(options), chunk = chunkFrames(options);
-    if (count > 1 && !startRenderProcesses(processes, count, chunk, options, planOfRun, error)) {
+    if (count > 0 && !startRenderProcesses(processes, count, chunk, options, planOfRun, error)) {
         std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
         removeWorkspace();
         return 1;
