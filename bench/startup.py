@@ -3,6 +3,7 @@ second picture it shows: the first is the loading picture), under Xvfb with SDL'
 median of five runs, beside the sum of its unavoidable parts measured alone by bench/startup_parts."""
 
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -45,13 +46,22 @@ def one_start(x):
         return took
 
 
+def load():
+    with open("/proc/loadavg") as f:
+        return f.read().split()[0]
+
+
 def main():
+    before = load()
     with xvfb.Xvfb() as x:
         runs = [one_start(x) for _ in range(5)]
-    print(f"start-up to the first frame     {statistics.median(runs) * 1000:8.1f} ms (median of 5)")
+    start_up = statistics.median(runs) * 1000
+    print(f"start-up to the first frame     {start_up:8.1f} ms (median of 5)")
     parts = subprocess.run([os.path.join(BUILD, "bench", "startup_parts"), os.path.join(BUILD, "data")],
                            capture_output=True, text=True, check=True)
     print(parts.stdout, end="")
+    floor = float(re.search(r"sum of the unavoidable parts\s+([\d.]+) ms", parts.stdout).group(1))
+    print(f"start-up against its floor      {start_up / floor:8.2f} x (load {before} before, {load()} after)")
 
 
 if __name__ == "__main__":
