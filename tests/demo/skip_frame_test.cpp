@@ -2,7 +2,6 @@
 // skipped ones, with the one before it drawn too, is the frame a player drawing every frame gets.
 #include "demo_fixture.h"
 
-#include "assets/mesh.h"
 #include "assets/pack.h"
 #include "demo/demo.h"
 
@@ -67,23 +66,6 @@ bool sameDrawing(const Drawn& a, const Drawn& b)
            a.angle == b.angle && a.radius == b.radius && a.firstVertexX == b.firstVertexX;
 }
 
-// Slots 3 and 4 as two loads of one small entry, so that the breathing mesh shows in what is drawn.
-struct BreathingMesh {
-    float rest[9] = {10, 0, 0, 0, 10, 0, 0, 0, 10};
-    float deformed[9];
-    MeshFace restFaces[1] = {{{{0, 0, 0}, {1, 1, 0}, {2, 0, 1}}}};
-    MeshFace deformedFaces[1];
-
-    BreathingMesh()
-    {
-        std::copy(rest, rest + 9, deformed);
-        std::copy(restFaces, restFaces + 1, deformedFaces);
-        meshTable[3] = Mesh{1, 3, rest, restFaces};
-        meshTable[4] = Mesh{1, 3, deformed, deformedFaces};
-        computeVertexNormals(3);
-    }
-};
-
 class SkipFrame : public testing::Test {
 protected:
     void SetUp() override
@@ -121,7 +103,6 @@ TEST_F(SkipFrame, MovesTheTimelineAsADrawnFrameDoes)
 
 TEST_F(SkipFrame, AFrameDrawnAfterSkippedOnesWithItsPredecessorDrawnIsTheFrameOfAFullPlay)
 {
-    BreathingMesh mesh;
     std::vector<float> times = demoFrames();
     auto firstFrameFrom = [&](float time, size_t from = 0) {
         return size_t(std::find_if(times.begin() + from, times.end(), [&](float t) { return t >= time; }) -
@@ -146,8 +127,7 @@ TEST_F(SkipFrame, AFrameDrawnAfterSkippedOnesWithItsPredecessorDrawnIsTheFrameOf
         std::vector<Drawn> full, stepped;
         for (bool skip : {false, true}) {
             SetUp();
-            std::copy(mesh.rest, mesh.rest + 9, mesh.deformed);
-            std::copy(mesh.restFaces, mesh.restFaces + 1, mesh.deformedFaces);
+            TinyMesh mesh;  // the breathing mesh shows in what is drawn
             for (size_t k = 0; k < c.frame; ++k) {
                 atTime(times[k]);
                 skip && k + 1 < c.frame ? skipFrame() : renderFrame();
