@@ -137,6 +137,33 @@ def test_video_drawn_side_by_side_is_the_video_drawn_in_order():
     assert len(frames["1"]) == len(frames["3"]) and not differ, f"frames {differ[:10]} differ"
 
 
+def children(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(c) for c in f.read().split()]
+
+
+def test_a_drawing_process_that_dies_stops_the_capture_with_its_name():
+    """A process killed from outside (as by the kernel's out-of-memory killer) is named, the run fails, and
+    the other processes end with it."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "10", "--size", "64x48", "--jobs",
+                                 "3", "--video", os.path.join(out, "demo.mp4")],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 30
+        drawing = []
+        while len(drawing) < 3 and time.monotonic() < deadline:
+            drawing = [c for c in children(proc.pid) if os.readlink(f"/proc/{c}/exe") == os.path.realpath(RENDER)]
+            time.sleep(0.01)
+        assert len(drawing) == 3, f"processes drawing: {drawing}"
+        os.kill(drawing[1], signal.SIGKILL)
+        _, err = proc.communicate(timeout=120)
+    assert proc.returncode == 1, err
+    assert "rendering process 2 of 3 was ended by signal 9" in err, err
+    for pid in drawing:
+        assert not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z", \
+            f"process {pid} still runs"
+
+
 def test_video_holds_both_parts_with_their_sound():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         video = os.path.join(out, "demo.mp4")
