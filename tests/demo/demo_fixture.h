@@ -44,7 +44,7 @@ inline void atTime(float time)
     demoTime.store(time);
 }
 
-// Four vertices, two faces; slot 4 starts as a copy of slot 3, as two loads of one entry would give.
+// Four vertices, two faces; the deformed copy starts as the rest shape, as two loads of one entry give.
 struct TinyMesh {
     float rest[12] = {1, 2, 3, -1, 0.5f, 2, 0, 0, -4, 2, -2, 1};
     float deformed[12];
@@ -55,8 +55,8 @@ struct TinyMesh {
     {
         std::copy(rest, rest + 12, deformed);
         std::copy(restFaces, restFaces + 2, deformedFaces);
-        meshTable[3] = Mesh{2, 4, rest, restFaces};
-        meshTable[4] = Mesh{2, 4, deformed, deformedFaces};
+        meshTable[envMeshRest] = Mesh{2, 4, rest, restFaces};
+        meshTable[envMeshDeformed] = Mesh{2, 4, deformed, deformedFaces};
         const float normals[4][3] = {{0, 0, 1}, {1, 0, 0}, {0.3f, 0, 0}, {0, 1, 0}};
         for (int i = 0; i < 4; ++i)
             std::copy(normals[i], normals[i] + 3, vertexNormals[i]);

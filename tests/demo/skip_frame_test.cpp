@@ -75,7 +75,7 @@ protected:
     }
     void TearDown() override
     {
-        meshTable[3] = meshTable[4] = Mesh{};
+        meshTable[envMeshRest] = meshTable[envMeshDeformed] = Mesh{};
     }
 };
 
