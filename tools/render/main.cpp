@@ -8,8 +8,6 @@
 
 int main(int argc, char** argv)
 {
-    // An interrupted run leaves neither its working folder nor a partial video behind.
-    endOnSignals("afterglow-render");
     RenderOptions options;
     std::string message;
     switch (parseRenderOptions(argc, argv, options, message)) {
@@ -26,5 +24,11 @@ int main(int argc, char** argv)
     case ParseResult::run:
         break;
     }
-    return runRenderer(options);
+    // The processes that draw side by side are forked while this one has no other thread; then an
+    // interrupted run leaves neither its working folder nor a partial video behind.
+    RenderStart start;
+    if (int code = startRenderer(options, start))
+        return code;
+    endOnSignals("afterglow-render");
+    return runRenderer(options, start);
 }

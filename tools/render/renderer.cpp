@@ -286,9 +286,14 @@ static bool makeWorkspace()
     return true;
 }
 
-int runRenderer(const RenderOptions& options)
+static fs::path outputOf(const RenderOptions& options)
 {
-    fs::path output = fs::absolute(options.video.empty() ? options.outputDir : options.video);
+    return fs::absolute(options.video.empty() ? options.outputDir : options.video);
+}
+
+int startRenderer(const RenderOptions& options, RenderStart& start)
+{
+    fs::path output = outputOf(options);
     if (!options.video.empty() && !fs::is_directory(output.parent_path())) {
         std::fprintf(stderr, "afterglow-render: %s: no such folder\n", output.parent_path().c_str());
         return 1;
@@ -301,23 +306,29 @@ int runRenderer(const RenderOptions& options)
             return 1;
         }
     }
+    if (!choosePack(options.data))
+        return 1;
     // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!choosePack(options.data) || (!options.video.empty() && !makeWorkspace())) {
-        removeWorkspace();
-        return 1;
-    }
-    Progress progress;
-    startProgress(progress);
-    // The processes that draw side by side start first, before this one has a thread or a context.
+    startProgress(start.progress);
+    start.chunk = chunkFrames(options);
     std::string error;
-    std::vector<RenderProcess> processes;
-    int count = processCount(options), chunk = chunkFrames(options);
-    if (count > 0 && !startRenderProcesses(processes, count, chunk, options, planOfRun, error)) {
+    int count = processCount(options);
+    if (count > 0 && !startRenderProcesses(start.processes, count, start.chunk, options, planOfRun, error)) {
         std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
-        removeWorkspace();
         return 1;
     }
+    return 0;
+}
+
+int runRenderer(const RenderOptions& options, RenderStart& start)
+{
+    std::vector<RenderProcess>& processes = start.processes;
+    if (!options.video.empty() && !makeWorkspace()) {
+        stopRenderProcesses(processes, false);
+        return 1;
+    }
+    std::string error;
     OffscreenContext offscreen;
     if (!createOffscreenContext(offscreen, options.width, options.height, error)) {
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
@@ -330,10 +341,11 @@ int runRenderer(const RenderOptions& options)
     clearPictureBars();
     // This process's start-up shows the messages about the pack, once.
     initDemo();
-    Run run{options, planOfRun(options), processes, chunk};
-    bool ok = options.video.empty() ? renderStills(run, output) : renderVideo(run, output, progress);
+    Run run{options, planOfRun(options), processes, start.chunk};
+    fs::path output = outputOf(options);
+    bool ok = options.video.empty() ? renderStills(run, output) : renderVideo(run, output, start.progress);
     stopRenderProcesses(processes, false);
-    double seconds = progressSeconds(progress);
+    double seconds = progressSeconds(start.progress);
     removeWorkspace();
     destroyOffscreenContext(offscreen);
     if (!ok)

@@ -3,5 +3,18 @@
 #pragma once
 
 #include "options.h"
+#include "progress.h"
+#include "render_processes.h"
 
-int runRenderer(const RenderOptions& options);  // the exit code
+#include <vector>
+
+struct RenderStart {
+    std::vector<RenderProcess> processes;  // none: this process draws
+    int chunk = 1;                         // captured frames each process draws in a row
+    Progress progress;
+};
+
+// Checks the output and the pack and forks the processes that draw side by side; it must run while this
+// process has no thread of its own. Nonzero: the exit code, with the reason said.
+int startRenderer(const RenderOptions& options, RenderStart& start);
+int runRenderer(const RenderOptions& options, RenderStart& start);  // the exit code
