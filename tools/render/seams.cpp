@@ -47,5 +47,13 @@ std::string packFilePath(const char*)
     return playedPack;
 }
 
+// The renderer's start-up runs in order on its one thread (each process that draws makes its own).
+bool makeThreadGlContext()
+{
+    return false;
+}
+
+void releaseThreadGlContext() {}
+
 // No clock thread: demoTime is set for every frame by the renderer.
 void startClockThread() {}
