@@ -153,6 +153,8 @@ void startShell()
 
 void runShell(const DisplayOptions& options)
 {
+    // The start-up's loads go ahead while the window and its context are made.
+    startDemoPreload();
     std::string error;
     if (!openWindowSystem(error)) {
         std::fprintf(stderr, "afterglow: cannot open a display: %s\n", error.c_str());
