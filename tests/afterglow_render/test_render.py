@@ -43,6 +43,8 @@ def test_wrong_command_lines_are_refused_with_a_reason():
         (["--video", "y.mp4", "--part", "2"], "go with --at"),
         (["--jobs", "0", "--video", "y.mp4"], "--jobs takes"),
         (["--jobs", "two", "--video", "y.mp4"], "--jobs takes"),
+        (["--preset", "quick", "--video", "y.mp4"], "--preset is one of"),
+        (["--at", "900", "-o", "x", "--preset", "fast"], "--preset goes with --video"),
         (["--bogus"], "unknown argument"),
         (["--data"], "needs a value"),
     ]

@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 const char* const renderUsage =
     "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --at T[,T...] [--part 1|2] -o DIR\n"
-    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --video OUT.mp4\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] --video OUT.mp4\n"
     "\n"
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
@@ -25,11 +26,18 @@ const char* const renderUsage =
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
     "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n"
+    "  --preset P      the H.264 encoder's speed, from ultrafast through veryfast and fast (the default)\n"
+    "                  to veryslow: the encoder takes most of a capture's time, and a faster preset makes\n"
+    "                  a somewhat larger file of the same quality\n"
     "  --jobs N        processes drawing frames side by side (default: one for every two cores, the\n"
     "                  rest left to the video encoder); each plays the demo from its start and skips\n"
     "                  ahead to its frames, which come out the same as when one process draws them all.\n"
     "                  --jobs 1 draws every frame in order in one process\n"
     "  --version       print the version and exit\n";
+
+// x264's presets, fastest first.
+static const char* const encoderPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                             "medium",    "slow",      "slower",   "veryslow"};
 
 static bool parseInt(const char* text, int low, int high, int& value)
 {
@@ -80,7 +88,7 @@ static bool parseTimes(const char* list, std::vector<StillTime>& times)
 
 ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& message)
 {
-    bool partGiven = false;
+    bool partGiven = false, presetGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--help" || arg == "-h")
@@ -89,7 +97,8 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
             return ParseResult::version;
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool takesValue = arg == "--data" || arg == "--fps" || arg == "--size" || arg == "--at" ||
-                          arg == "--part" || arg == "-o" || arg == "--video" || arg == "--jobs";
+                          arg == "--part" || arg == "-o" || arg == "--video" || arg == "--jobs" ||
+                          arg == "--preset";
         if (!takesValue) {
             message = "unknown argument '" + arg + "'";
             return ParseResult::error;
@@ -132,6 +141,15 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
                 message = "--jobs takes a number of processes from 1 to 256, not '" + std::string(value) + "'";
                 return ParseResult::error;
             }
+        } else if (arg == "--preset") {
+            if (std::none_of(std::begin(encoderPresets), std::end(encoderPresets),
+                             [&](const char* preset) { return std::strcmp(preset, value) == 0; })) {
+                message = "--preset is one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower "
+                          "and veryslow, not '" + std::string(value) + "'";
+                return ParseResult::error;
+            }
+            options.preset = value;
+            presetGiven = true;
         } else if (arg == "-o") {
             options.outputDir = value;
         } else {
@@ -145,6 +163,10 @@ ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, st
     }
     if (stills && options.outputDir.empty()) {
         message = "--at needs -o DIR, the folder for the pictures";
+        return ParseResult::error;
+    }
+    if (stills && presetGiven) {
+        message = "--preset goes with --video";
         return ParseResult::error;
     }
     if (!stills && (partGiven || !options.outputDir.empty())) {

@@ -234,7 +234,8 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     close(fd);
     std::string error;
     VideoPipe video;
-    bool started = startVideo(video, partial, options.width, options.height, options.fps, sound, error);
+    bool started =
+        startVideo(video, partial, options.width, options.height, options.fps, options.preset, sound, error);
     int64_t total = int64_t(run.plan.captured.size());
     bool ok = started && drawRun(run, [&](size_t i, const uint8_t* pixels) {
         if (!writeVideoFrame(video, pixels, options.width, options.height, error))

@@ -37,7 +37,7 @@ static std::string soundGraph(const std::vector<SoundSegment>& sound)
     return graph + joined + "concat=n=" + std::to_string(sound.size()) + ":v=0:a=1[sound]";
 }
 
-bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps,
+bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps, const std::string& preset,
                 const std::vector<SoundSegment>& sound, std::string& error)
 {
     // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
@@ -51,7 +51,7 @@ bool startVideo(VideoPipe& video, const std::string& output, int width, int heig
             args.insert(args.end(), {"-i", "file:" + segment.file});
     // "file:" keeps ffmpeg from reading a name as an option or another protocol.
     args.insert(args.end(), {"-filter_complex", soundGraph(sound), "-map", "0:v", "-map", "[sound]", "-c:v",
-                             "libx264", "-preset", "fast", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
+                             "libx264", "-preset", preset, "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
                              "-movflags", "+faststart", "file:" + output});
     std::vector<char*> argv;
     for (std::string& arg : args)

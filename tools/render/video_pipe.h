@@ -16,8 +16,9 @@ struct SoundSegment {
     double seconds;
 };
 
-// Starts ffmpeg writing output from frames of that size and rate over the segments' sound, in order.
-bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps,
+// Starts ffmpeg writing output from frames of that size and rate over the segments' sound, in order, the
+// frames encoded at that x264 preset.
+bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps, const std::string& preset,
                 const std::vector<SoundSegment>& sound, std::string& error);
 // pixels: width * height RGBA, bottom row first as GL reads them back; ffmpeg gets the top row first.
 bool writeVideoFrame(VideoPipe& video, const uint8_t* pixels, int width, int height, std::string& error);
