@@ -15,7 +15,7 @@ extern std::mutex musicLock;
 void initMusic();
 void loadMusic();                  // extracts both tracks and creates both streams
 // loadMusic's steps, for a start-up that extracts the tracks ahead on another thread: the first track into
-// scratchBuffer, the second into its arena block, then each stream, in this order.
+// scratchBuffer, the second into its arena block, and each track's stream after its extraction.
 struct TrackBytes {
     const uint8_t* bytes;
     uint32_t size;
