@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <malloc.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -285,9 +286,11 @@ void takeImage(StartUpPicture picture, Image* image)
 
 uint32_t takeTexture(StartUpPicture picture, const Image* image)
 {
-    if (preloading && pictures[picture].levelsBuilt)
-        return createTextureFromLevels(pictures[picture].levels.at(0));
-    return createTexture(image);
+    if (!preloading || !pictures[picture].levelsBuilt)
+        return createTexture(image);
+    uint32_t name = createTextureFromLevels(pictures[picture].levels.at(0));
+    pictures[picture].levels = {};  // GL has them now
+    return name;
 }
 
 void giveImageBack(StartUpPicture picture, const Image* image)
@@ -302,10 +305,11 @@ void giveImageBack(StartUpPicture picture, const Image* image)
 
 void takeSheet(const Image* sheet, uint32_t* strips)
 {
-    const Picture& words = pictures[wordsPicture];
+    Picture& words = pictures[wordsPicture];
     bool built = preloading && words.levelsBuilt && !words.levels.empty();
     sliceSheet(sheet, wordsEntry, wordStripWidth, wordStripHeight, wordStripCount, strips,
                built ? words.levels.data() : nullptr);
+    words.levels = {};
 }
 
 void takeMesh(int32_t slot)
@@ -352,4 +356,7 @@ void endStartUpLoads()
         picture.ownPixels = {};
         picture.levels = {};
     }
+    // The pixels and levels came from the threads' own heaps, which keep what is freed; the demo plays on
+    // without it.
+    malloc_trim(0);
 }
