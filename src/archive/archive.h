@@ -59,3 +59,7 @@ Archive packArchive();  // empty until an image is named
 // extractEntry on the data pack, for the start-ups and the loaders they call; one thread at a time (the
 // demo's start-up loads on a thread of its own, then hands the pack to the main thread).
 uint32_t extractEntry(const char* name, uint8_t* destination, uint32_t capacity);
+
+// Why the image is no archive at all, or null when it is one: it must hold a marker block and a main
+// header, and the marker block the format's bytes after the 4-byte seed (not the older layout's).
+const char* archiveMarkerProblem(const Archive& archive);

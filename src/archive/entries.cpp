@@ -249,3 +249,14 @@ ArchiveWalk listEntries(const Archive& archive, ArchiveEntry* entries, uint32_t 
     walk.endPosition = reader.blockStart;
     return walk;
 }
+
+const char* archiveMarkerProblem(const Archive& archive)
+{
+    if (archive.size >= 4 && std::memcmp(archive.image, olderLayoutMarker, 4) == 0)
+        return "it starts with the marker of the older archive layout, which is not read";
+    if (archive.size < archiveMarkerSize + mainHeaderFixedSize)
+        return "it is too short for an archive's marker block and main header";
+    if (std::memcmp(archive.image + 4, archiveMarker + 4, 3) != 0)
+        return "it has no archive marker after its 4-byte seed";
+    return nullptr;
+}

@@ -56,5 +56,13 @@ static Archive readPackFile(const std::string& path)
 void loadPack(const char* path)
 {
     uint8_t* unpackWindow = arenaAlloc(unpackWindowSize, "the decompressor's window");
-    usePackArchive(readPackFile(path), unpackWindow);
+    Archive pack = readPackFile(path);
+    // A file that is no pack at all (a picture saved as data, random bytes) would otherwise fail entry by
+    // entry, one message each, and play black.
+    const char* reason = archiveMarkerProblem(pack);
+    if (!reason && listEntries(pack, nullptr, 0).entryCount == 0)
+        reason = "it has no file entry";
+    if (reason)
+        packError(std::string("the data pack '") + path + "' holds no archive: " + reason);
+    usePackArchive(pack, unpackWindow);
 }

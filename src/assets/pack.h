@@ -10,8 +10,8 @@ void randomSeed(int32_t seed);
 int32_t randomNext();           // 0..32767: the C standard's sample rand
 
 // Reads the pack file at path into the arena after the decompressor's window, descrambles it and makes it
-// the archive that extractEntry(name, ...) reads. A pack that cannot be read, is shorter than 4 bytes or
-// does not fit stops the program with a message.
+// the archive that extractEntry(name, ...) reads. A pack that cannot be read, is shorter than 4 bytes, does
+// not fit or holds no archive with a file entry stops the program with a message.
 void loadPack(const char* path);
 
 // Seeds the generator from bytes 0..3 and XORs the keystream over the bytes from offset 7 on. Scrambling

@@ -2,6 +2,7 @@
 
 import json
 import os
+import random
 import signal
 import subprocess
 import sys
@@ -10,6 +11,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
+import command_lines  # noqa: E402
 import demo_pack  # noqa: E402
 import xvfb  # noqa: E402
 
@@ -20,45 +22,78 @@ def render(*args, cwd=None):
     return subprocess.run([RENDER, *args], capture_output=True, text=True, timeout=300, cwd=cwd)
 
 
-def test_help_describes_both_forms():
+def test_help_describes_both_forms_and_comes_anywhere_on_the_line():
     done = render("--help")
     assert done.returncode == 0, done.stderr
     assert "--at T[,T...]" in done.stdout and "--video OUT.mp4" in done.stdout, done.stdout
+    command_lines.check_help_anywhere(RENDER, [
+        (["--at", "900", "-o", "DIR", "--fps", "0"], "usage: afterglow-render"),
+        (["--video", "OUT.mp4", "--size", "641x480"], "usage: afterglow-render"),
+    ])
 
 
-def test_wrong_command_lines_are_refused_with_a_reason():
-    cases = [
-        ([], "either --at"),
-        (["--at", "900"], "needs -o"),
-        (["--at", "900", "-o", "x", "--video", "y.mp4"], "either --at"),
-        (["--at", "-5", "-o", "x"], "--at takes"),
-        (["--at", "../../etc", "-o", "x"], "--at takes"),
-        (["--at", "1e3", "-o", "x"], "--at takes"),
-        (["--at", "900,900", "-o", "x"], "different"),
-        (["--at", "3100,3200", "-o", "x"], "only one"),
-        (["--at", "9", "--part", "3", "-o", "x"], "--part is 1 or 2"),
-        (["--fps", "0", "--video", "y.mp4"], "--fps"),
-        (["--size", "640", "--video", "y.mp4"], "--size"),
-        (["--size", "641x480", "--video", "y.mp4"], "even"),
-        (["--video", "y.mp4", "--part", "2"], "go with --at"),
-        (["--jobs", "0", "--video", "y.mp4"], "--jobs takes"),
-        (["--jobs", "two", "--video", "y.mp4"], "--jobs takes"),
-        (["--preset", "quick", "--video", "y.mp4"], "--preset is one of"),
-        (["--at", "900", "-o", "x", "--preset", "fast"], "--preset goes with --video"),
-        (["--bogus"], "unknown argument"),
-        (["--data"], "needs a value"),
-    ]
-    for args, reason in cases:
-        done = render(*args)
-        assert done.returncode == 2, f"{args}: exit code {done.returncode}"
-        assert reason in done.stderr, f"{args}: {done.stderr!r} does not say {reason!r}"
-
-
-def test_a_missing_pack_is_named():
+def test_command_lines_and_their_exit_status():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
-        done = render("--data", os.path.join(out, "nothing"), "--at", "10", "-o", out)
-    assert done.returncode == 1
-    assert "nothing" in done.stderr and "no such data pack" in done.stderr, done.stderr
+        missing = os.path.join(out, "nothing")
+        command_lines.check_lines(RENDER, [
+            ([], 2, "give either --at with -o, or --video"),
+            (["--at", "900"], 2, "--at needs -o: the folder for the pictures"),
+            (["--at", "900", "-o", "x", "--video", "y.mp4"], 2, "--at and --video cannot go together"),
+            (["--at", "-5", "-o", "x"], 2, "--at takes different clock values such as 900 or 900,1500.5"),
+            (["--at", "../../etc", "-o", "x"], 2, "--at takes"),
+            (["--at", "1e3", "-o", "x"], 2, "not '1e3'"),
+            (["--at", "900,900", "-o", "x"], 2, "--at takes different clock values"),
+            (["--at", "900", "--at", "900", "-o", "x"], 2, "one frame is drawn for each"),
+            (["--at", "3100,3200", "-o", "x"], 2, "only one --at value can be 3100 or later"),
+            (["--at", "9", "--part", "3", "-o", "x"], 2, "--part takes a whole number from 1 to 2, not '3'"),
+            (["--fps", "0", "--video", "y.mp4"], 2,
+             "--fps takes a whole number of frames per second from 1 to 1000, not '0'"),
+            (["--fps", "30.5", "--video", "y.mp4"], 2, "not '30.5'"),
+            (["--size", "640", "--video", "y.mp4"], 2,
+             "--size takes WxH with each side from 16 to 8192 pixels, such as 640x480, not '640'"),
+            (["--size", "641x480", "--video", "y.mp4"], 2, "a video needs an even width and height"),
+            (["--video", "y.mp4", "--part", "2"], 2, "--part needs --at"),
+            (["--video", "y.mp4", "-o", "x"], 2, "-o needs --at"),
+            (["--video", "y.mp4", "extra"], 2, "unexpected argument 'extra'"),
+            (["--jobs", "0", "--video", "y.mp4"], 2, "--jobs takes a whole number of processes from 1 to 256, not '0'"),
+            (["--jobs", "two", "--video", "y.mp4"], 2, "not 'two'"),
+            (["--preset", "quick", "--video", "y.mp4"], 2, "--preset takes one of ultrafast, superfast, veryfast"),
+            (["--at", "900", "-o", "x", "--preset", "fast"], 2, "--preset needs --video"),
+            (["--bogus"], 2, "unknown option '--bogus'"),
+            (["--data"], 2, "--data needs a value PACK"),
+            (["--data", missing, "--at", "10", "-o", out], 1,
+             "cannot play the data pack '" + missing + "': No such file or directory"),
+            (["--data", out, "--at", "10", "-o", out], 1, "'" + out + "': it is not a regular file"),
+            (["--version"], 0, "afterglow-render "),
+        ])
+
+
+def test_a_file_that_is_no_pack_is_refused_with_one_message():
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        noise = os.path.join(out, "noise")
+        with open(noise, "wb") as f:
+            f.write(random.Random(3).randbytes(20000))
+        two = os.path.join(out, "two")
+        with open(two, "wb") as f:
+            f.write(b"ab")
+        jpeg = os.path.join(out, "picture.jpg")
+        demo_pack.picture(jpeg, "red", 64, 48)
+        for pack, reason in ((noise, "holds no archive: it has no archive marker after its 4-byte seed"),
+                             (jpeg, "holds no archive: it has no archive marker"),
+                             (two, "is 2 bytes long, too short to hold its 4-byte seed")):
+            done = render("--data", pack, "--at", "10", "-o", os.path.join(out, "frames"))
+            assert done.returncode == 1, f"{pack}: exit {done.returncode}\n{done.stderr}"
+            lines = done.stderr.splitlines()
+            assert len(lines) == 1 and f"the data pack '{pack}' {reason}" in lines[0], f"{pack}: {done.stderr}"
+            assert not os.listdir(os.path.join(out, "frames")), "a frame was written"
+
+
+def test_a_time_past_the_part_says_where_the_part_ends():
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        done = render("--data", demo_pack.cached(), "--fps", "5", "--size", "64x48", "--at", "99999", "-o", out)
+        assert done.returncode == 0, done.stderr
+        assert "part 1 ends at 3100, so the frame at 99999 is its last one, which is black" in done.stderr, done.stderr
+        assert os.listdir(out) == ["part1-99999.png"]
 
 
 def test_stills_are_named_by_the_times_as_written_and_runs_are_identical():

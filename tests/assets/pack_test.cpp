@@ -65,6 +65,13 @@ uint32_t stateAfter(uint32_t seed, int results)
     return randomState;
 }
 
+std::vector<uint8_t> iota(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    std::iota(bytes.begin(), bytes.end(), 0);
+    return bytes;
+}
+
 std::vector<uint8_t> zeroPack(uint32_t seed, size_t size)
 {
     std::vector<uint8_t> pack(size, 0);
@@ -144,10 +151,38 @@ protected:
     }
 };
 
+// A data pack as the pack tool writes it: a plain archive of one stored entry of dataSize bytes, or of none,
+// with the seed over the signature's first four bytes, scrambled.
+std::vector<uint8_t> scrambledArchive(uint32_t seed, size_t dataSize, bool withEntry = true)
+{
+    std::vector<uint8_t> pack = {0x52, 0x61, 0x72, 0x21, 0x1A, 0x07, 0x00, 0, 0, 0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0};
+    if (withEntry) {
+        auto put32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                pack.push_back(static_cast<uint8_t>(v >> (8 * i)));
+        };
+        const uint8_t start[] = {0, 0, 0x74, 0x00, 0x80, 32 + 3, 0};
+        pack.insert(pack.end(), std::begin(start), std::end(start));
+        put32(static_cast<uint32_t>(dataSize));
+        put32(static_cast<uint32_t>(dataSize));
+        pack.push_back(3);  // host
+        put32(0);           // CRC
+        put32(0);           // time
+        const uint8_t rest[] = {20, '0', 3, 0, 0x20, 0, 0, 0, 'P', 'A', 'D'};
+        pack.insert(pack.end(), std::begin(rest), std::end(rest));
+        for (size_t i = 0; i < dataSize; ++i)
+            pack.push_back(static_cast<uint8_t>(i));
+    }
+    for (int i = 0; i < 4; ++i)
+        pack[size_t(i)] = static_cast<uint8_t>(seed >> (8 * i));
+    descramblePack(pack.data(), static_cast<uint32_t>(pack.size()));
+    return pack;
+}
+
 TEST_F(LoadPack, ReadsTheFileAndDescramblesItInTheArena)
 {
-    std::vector<uint8_t> bytes(5000);
-    std::iota(bytes.begin(), bytes.end(), 0);
+    std::vector<uint8_t> bytes = scrambledArchive(0x1F2E3D4C, 5000 - 55);
+    ASSERT_EQ(bytes.size(), 5000u);
     writeFile(bytes);
     initArena(2000000);
     const uint8_t* arenaStart = arenaAlloc(0, "the test");
@@ -162,15 +197,6 @@ TEST_F(LoadPack, ReadsTheFileAndDescramblesItInTheArena)
     EXPECT_EQ(pack.image, arenaStart + unpackWindowSize) << "the window comes first, then the pack";
     EXPECT_EQ(arenaFree(), 2000000 - unpackWindowSize - 5000);
     EXPECT_EQ(randomState, stateAfterDescrambling) << "the generator goes on from the descrambling";
-}
-
-TEST_F(LoadPack, APackOfFourBytesIsLoaded)
-{
-    writeFile({1, 2, 3, 4});
-    initArena(2000000);
-    loadPack(path.c_str());
-    EXPECT_EQ(packArchive().size, 4u);
-    EXPECT_EQ(randomState, stateAfter(0x04030201, 2));
 }
 
 TEST_F(LoadPack, RefusesWhatItCannotLoadNamingTheFileAndTheReason)
@@ -188,6 +214,15 @@ TEST_F(LoadPack, RefusesWhatItCannotLoadNamingTheFileAndTheReason)
          "the data pack '" + path + "' is 3 bytes long, too short to hold its 4-byte seed"},
         {"too large", std::vector<uint8_t>(5000, 7), false, unpackWindowSize + 4996,
          "the data pack '" + path + "' is 5000 bytes, too large for the memory arena \\(4996 bytes free\\)"},
+        // Files that are no pack at all are refused once, rather than entry by entry.
+        {"four bytes", {1, 2, 3, 4}, false, 2000000,
+         "the data pack '" + path + "' holds no archive: it is too short for an archive's marker block and main"},
+        {"counting bytes", iota(5000), false, 2000000,
+         "the data pack '" + path + "' holds no archive: it has no archive marker after its 4-byte seed"},
+        {"older layout", {'R', 'E', '~', '^', 0x1A, 0x07, 0, 0, 0, 0x73, 0, 0, 13, 0, 0, 0, 0, 0, 0, 0, 0}, false,
+         2000000, "the data pack '" + path + "' holds no archive: it starts with the marker of the older archive"},
+        {"no entry", scrambledArchive(0x1F2E3D4C, 0, false), false, 2000000,
+         "the data pack '" + path + "' holds no archive: it has no file entry"},
     };
     for (const Case& c : cases) {
         std::remove(path.c_str());

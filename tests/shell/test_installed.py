@@ -152,8 +152,9 @@ def help_options(prefix, name, empty):
         return subprocess.run([program(prefix, name), *args, "--help"], cwd=empty, capture_output=True, text=True,
                               timeout=30).stdout
     text = help_text()
-    if name == "afterglow-pack":
-        text += "".join(help_text(command) for command in ("build", "list", "extract", "verify"))
+    commands = {"afterglow-pack": ("build", "list", "extract", "verify"),
+                "afterglow-assets": ("generate", "mesh", "picture", "track", "sound", "pack", "icons")}
+    text += "".join(help_text(command) for command in commands.get(name, ()))
     return set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", text))
 
 

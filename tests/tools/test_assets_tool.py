@@ -10,6 +10,9 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import command_lines  # noqa: E402
+
 BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 ASSETS = os.path.join(BUILD, "afterglow-assets")
 PACK = os.path.join(BUILD, "afterglow-pack")
@@ -199,14 +202,14 @@ def test_mesh_import_refuses_what_the_format_cannot_hold():
         assert not os.path.exists(out), f"{case}: wrote a file"
 
 
-def png(width, height, rows=None):
+def png(width, height, rows=None, alpha=False):
     if rows is None:
         rows = b"".join(b"\x00" + b"".join(bytes((x * 4 % 256, y * 4 % 256, 128)) for x in range(width))
                         for y in range(height))
 
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
 
 
@@ -247,27 +250,178 @@ def test_picture_import_converts_and_scales():
         assert not os.path.exists(os.path.join(work, "BAD.JPG")), case
 
 
-def test_command_line_help_and_mistakes():
-    result = run(ASSETS, "--help")
-    for command in (b"generate DIR", b"mesh IN OUT.HJB", b"picture IN", b"track IN OUT.MP3 --part 1|2",
-                    b"sound IN", b"pack DIR OUT"):
-        assert result.returncode == 0 and command in result.stdout, command
-    for args, expected in ((["frobnicate"], "unknown command"), (["generate"], "needs a folder"),
-                           (["mesh", "a.obj", "b.hjb", "--scale", "-1"], "unknown or incomplete option"),
-                           (["mesh", "a.obj", "b.hjb", "--max-faces", "3001"], "unknown or incomplete option"),
-                           (["mesh", "a.obj", "b.hjb", "--fit", "100", "--scale", "2"], "give one"),
-                           (["picture", "a.png", "b.jpg", "--size", "0x5"], "unknown or incomplete option"),
-                           (["track", "a.flac", "b.mp3"], "--part 1 or --part 2"),
-                           (["track", "a.flac", "b.mp3", "--part", "3"], "unknown or incomplete option"),
-                           (["track", "a.flac", "b.mp3", "--part", "1", "--start", "-2"], "unknown or incomplete"),
-                           (["sound", "a.flac"], "sound needs"),
-                           (["pack", "dir"], "pack needs"),
-                           (["pack", "dir", "data", "--solid"], "unknown or incomplete option")):
+def test_help_on_the_tool_and_on_each_command_anywhere_on_the_line():
+    command_lines.check_help_anywhere(ASSETS, [
+        ([], "usage: afterglow-assets COMMAND"),
+        (["generate", "DIR", "--seed", "banana"], "usage: afterglow-assets generate"),
+        (["mesh", "IN.obj", "OUT.HJB", "--scale", "0"], "usage: afterglow-assets mesh"),
+        (["picture", "IN.png"], "usage: afterglow-assets picture"),
+        (["track", "IN.flac", "OUT.MP3", "--part", "3"], "usage: afterglow-assets track"),
+        (["sound", "IN.wav", "OUT.WAV", "junk"], "usage: afterglow-assets sound"),
+        (["pack", "DIR", "OUT", "--solid"], "usage: afterglow-assets pack"),
+    ])
+
+
+def folder_of_inputs():
+    """A work folder with a small picture in.png and a cube model cube.obj: (folder, picture, model)."""
+    work = folder()
+    source = os.path.join(work, "in.png")
+    write(source, png(8, 6))
+    obj = os.path.join(work, "cube.obj")
+    write(obj, CUBE.encode())
+    return work, source, obj
+
+
+def test_command_lines_and_their_exit_status():
+    work, source, obj = folder_of_inputs()
+    blocked = os.path.join(work, "blocked")
+    write(blocked, b"a file where a folder should be")
+    mesh = ["mesh", obj, os.path.join(work, "OUT.HJB")]
+    pic = ["picture", source, os.path.join(work, "OUT.JPG")]
+    track = ["track", "a.flac", "b.mp3"]
+    command_lines.check_lines(ASSETS, [
+        # Wrong lines: exit 2, each bad value named with the form or range it must have.
+        (["frobnicate"], 2, "unknown command 'frobnicate'"),
+        (["generate"], 2, "too few arguments\nusage: afterglow-assets generate DIR"),
+        (["generate", "a", "b"], 2, "unexpected argument 'b'"),
+        (["generate", "g", "--seed", "banana"], 2, "--seed takes a 64-bit number, decimal or 0x hex, not 'banana'"),
+        (["generate", "g", "--seed", "18446744073709551616"], 2, "--seed takes a 64-bit number"),
+        (mesh + ["--scale", "abc"], 2, "--scale takes a number above 0 up to 1000000, not 'abc'"),
+        (mesh + ["--scale", "0"], 2, "--scale takes a number above 0 up to 1000000, not '0'"),
+        (mesh + ["--fit", "-1"], 2, "--fit takes a number above 0 up to 1000000, not '-1'"),
+        (mesh + ["--max-faces", "3001"], 2, "--max-faces takes a whole number from 1 to 3000, not '3001'"),
+        (mesh + ["--max-faces", "10.5"], 2, "--max-faces takes a whole number from 1 to 3000, not '10.5'"),
+        (mesh + ["--fit", "100", "--scale", "2"], 2, "--scale and --fit cannot go together: both set the size"),
+        (mesh + ["--size", "8x8"], 2, "--size does not apply to mesh"),
+        (pic + ["--size", "0x0"], 2, "--size takes WxH with each side from 1 to 8192 pixels, such as 640x480, not '0x0'"),
+        (pic + ["--size", "640X480"], 2, "not '640X480'"),
+        (pic + ["--size", "640x480x3"], 2, "not '640x480x3'"),
+        (pic + ["--quality", "101"], 2, "--quality takes a whole number from 1 to 100, not '101'"),
+        (pic + ["--quality", "75.5"], 2, "--quality takes a whole number from 1 to 100, not '75.5'"),
+        (pic + ["--size", "8x8", "--crop", "--stretch"], 2, "--crop and --stretch cannot go together"),
+        (pic + ["--crop"], 2, "--crop needs --size"),
+        (pic + ["--stretch"], 2, "--stretch needs --size"),
+        (track, 2, "say which part the track is for with --part 1 or --part 2"),
+        (track + ["--part", "3"], 2, "--part takes a whole number from 1 to 2, not '3'"),
+        (track + ["--part", "1", "--start", "-2"], 2, "--start takes a number of seconds from 0 to 1000000, not '-2'"),
+        (["sound", "a.flac"], 2, "too few arguments\nusage: afterglow-assets sound IN OUT.WAV"),
+        (["sound", "a.flac", "b.wav", "junk"], 2, "unexpected argument 'junk'"),
+        (["pack", "dir"], 2, "usage: afterglow-assets pack DIR OUT"),
+        (["pack", "dir", "data", "--solid"], 2, "unknown option '--solid'"),
+        (["pack", "dir", "data", "--quiet"], 2, "--quiet does not apply to pack"),
+        # Failures: exit 1, naming the file and the system's reason.
+        (["mesh", os.path.join(work, "nope.obj"), os.path.join(work, "X.HJB")], 1,
+         "cannot open '" + os.path.join(work, "nope.obj") + "': No such file or directory"),
+        (["generate", os.path.join(blocked, "g")], 1, "cannot make the folder '" + os.path.join(blocked, "g") + "'"),
+        (["generate", os.path.join(work, "g"), "--preview", blocked], 1, "cannot make the folder '" + blocked + "'"),
+        # Success.
+        (pic + ["--size", "4x3", "--quality", "80", "--stretch"], 0, "4 x 3, quality 80"),
+        (["--version"], 0, "afterglow-assets "),
+    ])
+
+
+def test_generate_fails_when_a_file_cannot_be_written():
+    work = folder()
+    out = os.path.join(work, "content")
+    # A folder where two entries would go, so that only they fail and the rest is written.
+    os.makedirs(os.path.join(out, "SHIP.JPG"))
+    os.makedirs(os.path.join(out, "MUSIC.MID"))
+    preview = os.path.join(work, "new", "preview")
+    result = run(ASSETS, "generate", out, "--preview", preview, "--quiet")
+    err = result.stderr.decode()
+    assert result.returncode == 1, output(result)
+    assert f"cannot write '{out}/SHIP.JPG': it is a folder" in err and "MUSIC.MID" in err, err
+    assert "2 of the 46 entries could not be written in full" in err, err
+    assert read(os.path.join(out, "PIC00.JPG")) == read(os.path.join(CONTENT, "PIC00.JPG"))
+    # The missing preview folder is made, with a PNG of every picture.
+    previews = sorted(os.listdir(preview))
+    assert "SHIP.png" in previews and "PIC12.png" in previews and len(previews) == 28, previews
+    assert not [n for n in os.listdir(out) if "XXXXXX" in n or n.startswith(".")], "temporaries left behind"
+
+
+def test_importers_leave_their_input_and_other_formats_alone():
+    work, source, obj = folder_of_inputs()
+    jpeg = os.path.join(work, "pic.jpg")
+    shutil.copy(os.path.join(CONTENT, "PIC00.JPG"), jpeg)
+    sound = os.path.join(work, "in.wav")
+    shutil.copy(os.path.join(CONTENT, "SHOOT.WAV"), sound)
+    own = os.path.join(work, "own.png")
+    write(own, b"a picture of the user's own")
+    before = {path: read(path) for path in (source, obj, jpeg, sound, own)}
+    for args, message in ((["picture", jpeg, jpeg], "it is the input file itself"),
+                          (["picture", source, own], "its extension is another format's, but it would hold a JPEG "
+                                                     "picture; name it .JPG"),
+                          (["picture", source, os.path.join(work, "new.webp")], "name it .JPG"),
+                          (["mesh", obj, obj], "it is the input file itself"),
+                          (["mesh", obj, os.path.join(work, "out.glb")], "name it .HJB"),
+                          (["sound", sound, sound], "it is the input file itself"),
+                          (["sound", sound, os.path.join(work, "out.flac")], "name it .WAV"),
+                          (["track", sound, os.path.join(work, "out.ogg"), "--part", "1"], "name it .MP3")):
         result = run(ASSETS, *args)
-        assert result.returncode == 2 and expected in result.stderr.decode(), (args, output(result))
+        assert result.returncode == 1 and message in result.stderr.decode(), (args, output(result))
+        for path, content in before.items():
+            assert read(path) == content, f"{args} changed {path}"
+        assert sorted(os.listdir(work)) == ["cube.obj", "in.png", "in.wav", "own.png", "pic.jpg"], os.listdir(work)
+
+
+def test_mesh_reports_its_size_and_warns_far_from_the_cameras_frame():
+    work = folder()
+    obj = os.path.join(work, "cube.obj")
+    write(obj, CUBE.encode())
+    out = os.path.join(work, "OUT.HJB")
+    for options, size, centre, warned in ((["--scale", "500"], "1000 x 1000 x 1000", "(0, 0, 0)", True),
+                                          (["--scale", "2"], "4 x 4 x 4", "(0, 0, 0)", True),
+                                          (["--fit", "100"], "100 x 100 x 100", "(0, 0, 0)", False),
+                                          (["--scale", "30"], "60 x 60 x 60", "(0, 0, 0)", False)):
+        result = run(ASSETS, "mesh", obj, out, *options)
+        text = result.stdout.decode()
+        assert result.returncode == 0, output(result)
+        assert f"{size} across, centred at {centre}" in text, (options, text)
+        assert ("expect about 100; --fit 100 scales it to that" in text) == warned, (options, text)
+    # The centre after --center, of a mesh that lies off the origin.
+    moved = os.path.join(work, "moved.obj")
+    write(moved, b"v 10 0 0\nv 12 0 0\nv 10 2 0\nf 1 2 3\n")
+    for options, centre in (([], "(11, 1, 0)"), (["--center"], "(0, 0, 0)")):
+        result = run(ASSETS, "mesh", moved, out, *options)
+        assert f"centred at {centre}" in result.stdout.decode(), (options, output(result))
+
+
+def rgb_of(path):
+    """A picture's pixels as 8-bit RGB rows, read by ffmpeg; and its width and height."""
+    width, height = jpeg_size(read(path))
+    result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                            capture_output=True, timeout=60)
+    assert result.returncode == 0, result.stderr.decode()
+    return width, height, result.stdout
+
+
+def test_pictures_keep_their_shape_and_transparency_turns_black():
+    work = folder()
+    # A white square whose right quarter is transparent.
+    rows = b"".join(b"\x00" + b"".join(b"\xff\xff\xff" + (b"\x00" if x >= 48 else b"\xff") for x in range(64))
+                    for _ in range(64))
+    square = os.path.join(work, "square.png")
+    write(square, png(64, 64, rows, alpha=True))
+    out = os.path.join(work, "OUT.JPG")
+
+    def brightness(width, pixels, x, y):
+        return sum(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3]) / 3
+
+    cases = [([], "", [((8, 32), "white"), ((60, 32), "black")]),
+             (["--size", "128x64"], "fitted inside with black bars left and right",
+              [((8, 32), "black"), ((40, 32), "white"), ((119, 32), "black")]),
+             (["--size", "128x64", "--stretch"], "stretched", [((8, 32), "white"), ((119, 32), "black")]),
+             (["--size", "128x64", "--crop"], "cropped to its middle 64 x 32", [((8, 32), "white"), ((127, 32), "black")])]
+    for options, said, samples in cases:
+        result = run(ASSETS, "picture", square, out, *options)
+        assert result.returncode == 0 and said in result.stdout.decode(), (options, output(result))
+        width, height, pixels = rgb_of(out)
+        assert (width, height) == ((128, 64) if options else (64, 64)), (options, width, height)
+        for (x, y), expected in samples:
+            level = brightness(width, pixels, x, y)
+            assert (level > 230) if expected == "white" else (level < 25), (options, (x, y), level)
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
     import xvfb  # noqa: E402
     xvfb.run_tests(globals(), sys.argv)

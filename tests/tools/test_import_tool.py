@@ -111,7 +111,11 @@ def bad_models(work):
              ("no triangles", "lines.obj", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nl 1 2\nl 2 3\n", "holds no triangles"),
              ("index past the end", "index.obj", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "index.obj"),
              ("text", "notes.stl", b"nothing to see here\n", "notes.stl"),
-             ("empty", "empty.ply", b"", "empty.ply")]
+             ("empty", "empty.ply", b"", "empty.ply"),
+             # Faults assimp's binary PLY reader, which reads past its buffer: the tool reads models in a child
+             # process, and the child's end is the refusal.
+             ("a file the reader faults on", "fault.ply", read(os.path.join(FIXTURES, "reader-fault.ply")),
+              "the model reader failed on this file (damaged or unsupported; it ended on SIGSEGV)")]
     tetrahedra = []
     for t in range(1100):
         x, y, z = (t % 11) * 10, (t // 11 % 10) * 10, t // 110 * 10
@@ -348,6 +352,23 @@ def test_pack_refuses_what_it_cannot_place():
         assert result.returncode == 1 and expected in output(result), f"{case}: {output(result)}"
         assert not os.path.exists(data_path), f"{case}: wrote a pack"
         assert [n for n in os.listdir(work) if n.startswith(".afterglow-pack")] == [], "left its work folder"
+
+
+def test_pack_writes_over_no_file_of_the_users():
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    shutil.copy(os.path.join(FIXTURES, "scene.glb"), os.path.join(mine, "SHIP.glb"))
+    notes = os.path.join(work, "notes.txt")
+    write(notes, b"the user's own notes\n")
+    before = {path: read(path) for path in (notes, os.path.join(mine, "SHIP.glb"))}
+    for args, expected in (([mine, notes], "'" + notes + "' exists and is not a data pack or an archive (--force"),
+                           ([mine, os.path.join(mine, "SHIP.glb"), "--force"], "is also one of the inputs")):
+        result = run(ASSETS, "pack", *args, "--base", CONTENT, "--store")
+        assert result.returncode == 1 and expected in output(result), f"{args}: {output(result)}"
+        for path, content in before.items():
+            assert read(path) == content, f"{args} changed {path}"
+    assert sorted(os.listdir(work)) == ["mine", "notes.txt"] and os.listdir(mine) == ["SHIP.glb"]
 
 
 if __name__ == "__main__":

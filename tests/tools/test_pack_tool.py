@@ -1,6 +1,7 @@
 """afterglow-pack on real files: build, list, extract and verify, as data packs and as plain archives."""
 
 import os
+import random
 import shutil
 import signal
 import stat
@@ -8,7 +9,11 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import command_lines  # noqa: E402
 
 BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 TOOL = os.path.join(BUILD, "afterglow-pack")
@@ -115,45 +120,162 @@ def test_options_may_stand_anywhere():
     assert read(target) == read(INPUTS[0])
 
 
-def test_help_on_the_tool_and_on_each_command():
-    top = run("--help")
-    assert top.returncode == 0 and b"usage: afterglow-pack" in top.stdout
-    for command in ("build", "list", "extract", "verify"):
-        result = run(command, "--help")
-        assert result.returncode == 0, command
-        assert result.stdout.startswith(f"usage: afterglow-pack {command}".encode()), result.stdout
+def test_help_on_the_tool_and_on_each_command_anywhere_on_the_line():
+    command_lines.check_help_anywhere(TOOL, [
+        ([], "usage: afterglow-pack COMMAND"),
+        (["build", "OUT", "FILE", "--seed", "banana", "--store", "--solid"], "usage: afterglow-pack build"),
+        (["list", "PACK", "junk"], "usage: afterglow-pack list"),
+        (["extract", "PACK", "NAME", "-o", "FILE"], "usage: afterglow-pack extract"),
+        (["verify", "PACK", "--demo", "--bogus"], "usage: afterglow-pack verify"),
+    ])
 
 
-def test_mistakes_get_a_clear_message_and_a_failing_exit_code():
+def test_command_lines_and_their_exit_status():
     work = folder()
     pack = os.path.join(work, "data")
     build(pack)
     same_name = os.path.join(work, "gpl-3")
     shutil.copy(INPUTS[0], same_name)
-    long_name = os.path.join(work, "n" * 255)
-    with open(long_name, "w") as f:
-        f.write("x")
-    cases = [
-        (["extract", pack, "NOT-THERE"], 1, "no entry named 'NOT-THERE'"),
-        (["list", os.path.join(work, "missing")], 1, "cannot open '" + os.path.join(work, "missing") + "'"),
-        (["verify", work], 1, "is not a regular file"),
-        (["build", os.path.join(work, "x"), INPUTS[0], same_name], 1, "have the same name once letters are folded"),
-        (["build", os.path.join(work, "x"), INPUTS[0], "--seed", "0x5E7E4552"], 1, "is refused"),
-        (["build", os.path.join(work, "x"), INPUTS[0], "--seed", "0x21726152"], 1, "is refused"),
-        (["build", os.path.join(work, "x"), INPUTS[0], "--seed", "0x100000000"], 1, "--seed takes a 32-bit number"),
-        (["build", os.path.join(work, "x"), INPUTS[0], "--seed"], 2, "--seed needs a value"),
-        (["build", os.path.join(work, "x"), os.path.join(work, "nothing")], 1, "cannot open"),
-        (["list", pack, "--store"], 2, "--store does not apply"),
+    x = os.path.join(work, "x")
+    command_lines.check_lines(TOOL, [
+        # Wrong lines: exit 2, named with the accepted form.
+        (["build", x, INPUTS[0], "--seed", "0x100000000"], 2, "--seed takes a 32-bit number, decimal or 0x hex, not"),
+        (["build", x, INPUTS[0], "--seed", "-1"], 2, "--seed takes a 32-bit number"),
+        (["build", x, INPUTS[0], "--seed", "banana"], 2, "not 'banana'"),
+        (["build", x, INPUTS[0], "--seed", "0x5E7E4552"], 2, "the seed 0x5E7E4552 is refused"),
+        (["build", x, INPUTS[0], "--seed", "0x21726152"], 2, "is refused: its bytes read"),
+        (["build", x, INPUTS[0], "--seed"], 2, "--seed needs a value N"),
+        (["build", x, INPUTS[0], "--store", "--solid"], 2, "--store and --solid cannot go together"),
+        (["build", x, INPUTS[0], "--plain=yes"], 2, "--plain takes no value"),
+        (["build", x], 2, "too few arguments\nusage: afterglow-pack build OUT FILE..."),
         (["list"], 2, "usage: afterglow-pack list PACK"),
-        (["frobnicate"], 2, "unknown command 'frobnicate'"),
+        (["list", pack, "junk"], 2, "unexpected argument 'junk'"),
+        (["extract", pack, "GPL-3", "junk"], 2, "unexpected argument 'junk'"),
+        (["extract", pack, "GPL-3", "-o"], 2, "--output needs a value FILE"),
+        (["list", pack, "--store"], 2, "--store does not apply to list"),
         (["list", pack, "--bogus"], 2, "unknown option '--bogus'"),
-    ]
-    for args, code, message in cases:
+        (["frobnicate"], 2, "unknown command 'frobnicate'"),
+        ([], 2, "usage: afterglow-pack COMMAND"),
+        # Failures: exit 1, naming the file.
+        (["extract", pack, "NOT-THERE"], 1, "no entry named 'NOT-THERE'"),
+        (["list", os.path.join(work, "missing")], 1, "cannot open '" + os.path.join(work, "missing") +
+         "': No such file or directory"),
+        (["verify", work], 1, "is not a regular file"),
+        (["build", x, INPUTS[0], same_name], 1, "have the same name once letters are folded"),
+        (["build", x, os.path.join(work, "nothing")], 1, "cannot open '" + os.path.join(work, "nothing") + "'"),
+        (["build", x, os.path.join(work, "nothing")], 1, "'" + x + "' is not written"),
+        # Success: exit 0; a value may follow its option after '='.
+        (["build", x, INPUTS[0], "--seed=0x01020304", "--store"], 0, "seed 0x01020304"),
+        (["--version"], 0, "afterglow-pack "),
+    ])
+
+
+def test_files_that_are_no_pack_are_refused_at_once():
+    work = folder()
+    jpeg = os.path.join(BUILD, "content", "PIC00.JPG")
+    empty_archive = os.path.join(work, "empty-archive")
+    with open(empty_archive, "wb") as f:
+        f.write(MARKER + struct.pack("<HBHHHI", 0, 0x73, 0, 13, 0, 0))
+    cases = [("random bytes", bytes(random.Random(4).randrange(256) for _ in range(5000)),
+              "holds no archive: it has no archive marker after its 4-byte seed"),
+             ("three bytes", b"abc", "3 bytes long, too short to be a data pack or an archive"),
+             ("four bytes", b"abcd", "holds no archive: it is too short for an archive's marker block"),
+             ("the older layout", b"RE~^" + bytes(30), "the marker of the older archive layout")]
+    paths = []
+    for case, content, reason in cases:
+        path = os.path.join(work, case.replace(" ", "-"))
+        with open(path, "wb") as f:
+            f.write(content)
+        paths.append((case, path, reason))
+    if os.path.exists(jpeg):
+        paths.append(("a JPEG", jpeg, "holds no archive: it has no archive marker"))
+    for case, path, reason in paths:
+        for command in (["list", path], ["verify", path], ["verify", "--demo", path], ["extract", path, "X"]):
+            result = run(*command)
+            err = result.stderr.decode()
+            assert result.returncode == 1, f"{case}, {command[0]}: exit {result.returncode}"
+            assert err.count("\n") == 1 and f"'{path}' " in err and reason in err, f"{case}, {command}: {err}"
+            assert result.stdout == b"", f"{case}, {command}: {result.stdout}"
+    # An archive with no file entry at all: listed as empty, and a failure.
+    listing = run("list", empty_archive)
+    assert listing.returncode == 1 and listing.stdout.split()[:2] == [b"0", b"entries"], listing
+    assert b"the archive holds no file entry" in listing.stderr, listing.stderr
+    verified = run("verify", empty_archive)
+    assert verified.returncode == 1 and b"no file entry can be reached" in verified.stdout, verified
+
+
+def test_list_on_a_cut_pack_fails_after_the_entries_it_reached():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack, "--store")
+    whole = read(pack)
+    second = len(read(INPUTS[1]))
+    # Cut inside the second entry's data: the first entry is whole, the second's header is there.
+    cut = os.path.join(work, "cut")
+    with open(cut, "wb") as f:
+        f.write(whole[:len(whole) - sum(len(read(p)) for p in INPUTS[2:]) - second // 2])
+    result = run("list", cut)
+    assert result.returncode == 1, result
+    names = [line.split()[0] for line in result.stdout.decode().splitlines()[:-1]]
+    assert names == [os.path.basename(p) for p in INPUTS[:2]], result.stdout.decode()
+    err = result.stderr.decode()
+    assert f"{cut}: the file is cut short: the last entry's data runs" in err and err.count("\n") == 1, err
+
+
+def test_overwrites_leave_the_users_file_as_it_was():
+    work = folder()
+    picture = os.path.join(work, "pic00.jpg")
+    copy = os.path.join(work, "copy")
+    os.mkdir(copy)
+    for path in INPUTS[:3]:
+        shutil.copy(path, copy)
+    shutil.copy(INPUTS[0], picture)
+    pack = os.path.join(work, "data")
+    build(pack)
+    files = sorted(os.path.join(copy, n) for n in os.listdir(copy))
+    before = {path: read(path) for path in [picture, pack, *files]}
+    cases = [(["build", picture, picture], "'" + picture + "' is also one of the inputs"),
+             # OUT forgotten: the first file would become a pack of the others.
+             (["build", *files], "'" + files[0] + "' exists and is not a data pack or an archive (--force"),
+             (["build", pack, INPUTS[0], pack], "is also one of the inputs"),
+             (["extract", pack, "GPL-3", "-o", pack], "is the pack itself"),
+             (["extract", pack, "GPL-3", "-o", os.path.join(work, ".", "data")], "is the pack itself")]
+    for args, message in cases:
         result = run(*args)
-        assert result.returncode == code, f"{args}: exit code {result.returncode}, {result.stderr.decode()}"
-        assert message in result.stderr.decode(), f"{args}: {result.stderr.decode()}"
-    assert not os.path.exists(os.path.join(work, "x")), "a failed build left a file"
-    assert read(long_name) == b"x"
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err, f"{args}: exit {result.returncode}: {err}"
+        assert "is left as it was" in err, f"{args}: {err}"
+        for path, content in before.items():
+            assert read(path) == content, f"{args} changed {path}"
+        assert sorted(os.listdir(work)) == ["copy", "data", "pic00.jpg"], os.listdir(work)
+    # A pack is replaced, and with --force any file.
+    assert run("build", pack, INPUTS[1]).returncode == 0 and read(pack) != before[pack]
+    assert run("build", files[0], INPUTS[1], "--force").returncode == 0
+    assert read(files[0]).startswith(read(pack)[:4])
+
+
+def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_temporary():
+    """SIGINT or SIGTERM in the middle of the compression, before anything is written: exit status 128 + the
+    signal's number, and the old pack as it was."""
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack, "--store")
+    before = read(pack)
+    # Several megabytes of text that compress slowly enough to be interrupted in the middle.
+    words = random.Random(7).choices(open(INPUTS[0]).read().split(), k=1500000)
+    big = os.path.join(work, "words")
+    with open(big, "w") as f:
+        f.write(" ".join(words))
+    for signal_number in (signal.SIGINT, signal.SIGTERM):
+        proc = subprocess.Popen([TOOL, "build", pack, big], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        time.sleep(1.0)
+        assert proc.poll() is None, "the build ended before it could be interrupted"
+        proc.send_signal(signal_number)
+        _, err = proc.communicate(timeout=60)
+        assert proc.returncode == 128 + signal_number, (proc.returncode, err)
+        assert f"ended by {signal_number.name}".encode() in err, err
+        assert read(pack) == before, f"{signal_number!r} changed the pack"
+        assert sorted(os.listdir(work)) == ["data", "words"], os.listdir(work)
 
 
 def test_a_failed_build_keeps_the_old_pack():
@@ -217,22 +339,6 @@ def test_extract_writes_a_named_pipe_in_place():
     assert sorted(os.listdir(work)) == ["data", "pipe"], os.listdir(work)
 
 
-def test_tiny_inputs():
-    work = folder()
-    short = os.path.join(work, "short")
-    with open(short, "wb") as f:
-        f.write(b"abc")
-    result = run("list", short)
-    assert result.returncode == 1 and b"too short" in result.stderr, result.stderr
-    # Four bytes are a data pack with nothing in it; verify says the archive is missing.
-    four = os.path.join(work, "four")
-    with open(four, "wb") as f:
-        f.write(b"abcd")
-    listing = run("list", four)
-    assert listing.returncode == 0 and listing.stdout.split()[:2] == [b"0", b"entries"], listing.stdout
-    assert run("verify", four).returncode == 1
-
-
 def other_writer_archive(entries):
     """A plain archive as another writer lays it out: a main header with a comment, Unix host, mode bits
     as attributes, and extended-time fields between each name and its data."""
@@ -270,7 +376,7 @@ def test_sizes_that_headers_claim_cost_no_memory():
     assert code == 1 and b"BIG0: extracts to 4 bytes" in out, out.decode()
     assert peak < 200, f"verify took {peak:.0f} MiB"
     code, out, err, peak = run_measured("extract", path, "BIG7")
-    assert code == 0 and out == b"tiny" and b"yields 4 of the" in err, err.decode()
+    assert code == 1 and out == b"tiny" and b"'BIG7' is damaged: it yields 4 of the" in err, err.decode()
     assert peak < 200, f"extract took {peak:.0f} MiB"
 
 
@@ -319,6 +425,5 @@ def test_reads_archives_of_another_writer_in_both_forms():
 
 
 if __name__ == "__main__":
-    sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
     import xvfb  # noqa: E402
     xvfb.run_tests(globals(), sys.argv)

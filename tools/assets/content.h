@@ -10,6 +10,7 @@
 struct ContentEntry {
     std::string name;             // the entry's name in the pack
     std::vector<uint8_t> bytes;
+    std::vector<uint8_t> preview = {};  // a picture's PNG, when previews are asked for
 };
 
 struct ContentOptions {
@@ -17,7 +18,7 @@ struct ContentOptions {
     std::string previewDir;       // when set, every picture is also written there as a PNG
 };
 
-// Encodes a canvas as a JPEG entry (and its preview, when asked for).
+// Encodes a canvas as a JPEG entry (with its preview, when asked for).
 void addPictureEntry(std::vector<ContentEntry>& out, const ContentOptions& options, const std::string& name,
                      const Canvas& canvas, int quality);
 

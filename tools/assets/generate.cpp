@@ -1,9 +1,10 @@
 #include "generate.h"
 
+#include "file_io.h"
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -22,11 +23,23 @@ const Group groups[] = {
 };
 constexpr size_t groupCount = std::size(groups);
 
-bool writeFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+bool makeFolder(const std::string& dir)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    return bool(file);
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec)
+        std::fprintf(stderr, "afterglow-assets: cannot make the folder '%s': %s\n", dir.c_str(), ec.message().c_str());
+    return !ec;
+}
+
+// Writes one file, and says why when it cannot.
+bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string error;
+    if (writeWholeFile(path, bytes, error))
+        return true;
+    std::fprintf(stderr, "afterglow-assets: %s\n", error.c_str());
+    return false;
 }
 
 double secondsSince(std::chrono::steady_clock::time_point start)
@@ -70,21 +83,21 @@ std::vector<ContentEntry> makeContent(const ContentOptions& options, bool quiet)
 
 bool generateContent(const std::string& dir, const ContentOptions& options, bool quiet)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) {
-        std::fprintf(stderr, "afterglow-assets: cannot create %s: %s\n", dir.c_str(), ec.message().c_str());
+    if (!makeFolder(dir) || (!options.previewDir.empty() && !makeFolder(options.previewDir)))
         return false;
-    }
     auto start = std::chrono::steady_clock::now();
-    size_t entries = 0;
+    size_t entries = 0, failed = 0;
     for (const ContentEntry& entry : makeContent(options, quiet)) {
-        std::filesystem::path path = std::filesystem::path(dir) / entry.name;
-        if (!writeFile(path, entry.bytes)) {
-            std::fprintf(stderr, "afterglow-assets: cannot write %s\n", path.c_str());
-            return false;
-        }
         ++entries;
+        bool written = writeFile(dir + "/" + entry.name, entry.bytes);
+        if (!entry.preview.empty())
+            written = writeFile(options.previewDir + "/" + entry.name.substr(0, entry.name.rfind('.')) + ".png",
+                                entry.preview) && written;
+        failed += !written;
+    }
+    if (failed) {
+        std::fprintf(stderr, "afterglow-assets: %zu of the %zu entries could not be written in full\n", failed, entries);
+        return false;
     }
     if (!quiet)
         std::printf("%zu entries written to %s in %.2f s\n", entries, dir.c_str(), secondsSince(start));

@@ -7,6 +7,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "file_io.h"
 #include "file_kind.h"
 #include "picture_formats.h"
 
@@ -213,7 +214,7 @@ bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::
     return false;
 }
 
-bool writePng(const std::string& path, const RgbPicture& picture, std::string& error, const std::vector<uint8_t>& alpha)
+std::vector<uint8_t> encodePng(const RgbPicture& picture, const std::vector<uint8_t>& alpha)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -228,10 +229,23 @@ bool writePng(const std::string& path, const RgbPicture& picture, std::string& e
         for (size_t i = 0; i < alpha.size(); ++i)
             rgba.insert(rgba.end(), {picture.rgb[i * 3], picture.rgb[i * 3 + 1], picture.rgb[i * 3 + 2], alpha[i]});
     }
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgba.empty() ? picture.rgb.data() : rgba.data(), 0,
-                                 nullptr)) {
-        error = std::string("cannot write ") + path + ": " + image.message;
+    const uint8_t* pixels = rgba.empty() ? picture.rgb.data() : rgba.data();
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr))
+        return {};
+    std::vector<uint8_t> bytes(size);
+    if (!png_image_write_to_memory(&image, bytes.data(), &size, 0, pixels, 0, nullptr))
+        return {};
+    bytes.resize(size);
+    return bytes;
+}
+
+bool writePng(const std::string& path, const RgbPicture& picture, std::string& error, const std::vector<uint8_t>& alpha)
+{
+    std::vector<uint8_t> bytes = encodePng(picture, alpha);
+    if (bytes.empty()) {
+        error = "cannot write '" + path + "': libpng could not encode the picture";
         return false;
     }
-    return true;
+    return writeWholeFile(path, bytes, error);
 }

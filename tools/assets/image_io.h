@@ -17,6 +17,8 @@ std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality);
 // A picture file's bytes to RGB: greyscale, palettes, 16-bit samples and CMYK converted, alpha flattened
 // on black, an animation's first frame. False with a reason on bad input.
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error);
-// With alpha (width * height opacities) the PNG is RGBA, else RGB.
+// An 8-bit PNG in memory, RGBA with alpha (width * height opacities), else RGB; empty if libpng fails.
+std::vector<uint8_t> encodePng(const RgbPicture& picture, const std::vector<uint8_t>& alpha = {});
+// The same written to path, replacing the file whole as writeWholeFile does.
 bool writePng(const std::string& path, const RgbPicture& picture, std::string& error,
               const std::vector<uint8_t>& alpha = {});

@@ -1,6 +1,7 @@
 #include "importers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -25,10 +26,92 @@ bool refuse(const std::string& why)
     return false;
 }
 
+RgbPicture scaledPicture(const RgbPicture& picture, int width, int height)
+{
+    Canvas canvas = makeCanvas(picture.width, picture.height);
+    for (size_t i = 0; i < canvas.pixels.size(); ++i)
+        canvas.pixels[i] = {picture.rgb[i * 3] / 255.0f, picture.rgb[i * 3 + 1] / 255.0f, picture.rgb[i * 3 + 2] / 255.0f};
+    Canvas scaled = resizeCanvas(canvas, width, height);
+    return {scaled.width, scaled.height, toRgb8(scaled)};
+}
+
+// The part of the picture of the given width and height, from its left and top.
+RgbPicture cutPicture(const RgbPicture& picture, int left, int top, int width, int height)
+{
+    RgbPicture part{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3)};
+    for (int y = 0; y < height; ++y)
+        std::copy_n(&picture.rgb[(size_t(top + y) * size_t(picture.width) + size_t(left)) * 3], size_t(width) * 3,
+                    &part.rgb[size_t(y) * size_t(width) * 3]);
+    return part;
+}
+
+// The picture in the middle of a black one of the given size.
+RgbPicture paddedPicture(const RgbPicture& picture, int width, int height)
+{
+    RgbPicture padded{width, height, std::vector<uint8_t>(size_t(width) * size_t(height) * 3, 0)};
+    int left = (width - picture.width) / 2, top = (height - picture.height) / 2;
+    for (int y = 0; y < picture.height; ++y)
+        std::copy_n(&picture.rgb[size_t(y) * size_t(picture.width) * 3], size_t(picture.width) * 3,
+                    &padded.rgb[(size_t(top + y) * size_t(width) + size_t(left)) * 3]);
+    return padded;
+}
+
+// Brings the picture to the size asked for in the shape asked for; returns what was done beyond scaling.
+std::string shapePicture(RgbPicture& picture, const PictureImportOptions& options)
+{
+    const int width = options.width, height = options.height;
+    double want = double(width) / height, have = double(picture.width) / picture.height;
+    bool wider = have > want * 1.01, narrower = have < want / 1.01;
+    std::string done;
+    int w = width, h = height;  // the size the picture is scaled to
+    if ((wider || narrower) && options.shape == PictureShape::crop) {
+        // The middle of the picture at the shape asked for, so that scaling does not distort it.
+        int cw = wider ? std::max(1, int(std::lround(picture.height * want))) : picture.width;
+        int ch = narrower ? std::max(1, int(std::lround(picture.width / want))) : picture.height;
+        done = ", cropped to its middle " + std::to_string(cw) + " x " + std::to_string(ch);
+        picture = cutPicture(picture, (picture.width - cw) / 2, (picture.height - ch) / 2, cw, ch);
+    } else if ((wider || narrower) && options.shape == PictureShape::fit) {
+        if (wider)
+            h = std::max(1, int(std::lround(width / have)));
+        else
+            w = std::max(1, int(std::lround(height * have)));
+        done = ", fitted inside with black bars " + std::string(wider ? "above and below" : "left and right");
+    } else if (wider || narrower) {
+        done = ", stretched";
+    }
+    if (w != picture.width || h != picture.height)
+        picture = scaledPicture(picture, w, h);
+    if (w != width || h != height)
+        picture = paddedPicture(picture, width, height);
+    return done;
+}
+
 }  // namespace
+
+bool outputNameAllowed(const std::string& inPath, const std::string& outPath, FileKind kind, const char* written,
+                       std::initializer_list<const char*> extensions)
+{
+    if (sameFile(inPath, outPath))
+        return refuse(outPath, "it is the input file itself; it is left as it was");
+    if (kindOfExtension(outPath) != kind)
+        return true;
+    std::string extension = outPath.substr(outPath.rfind('.') + 1);
+    for (char& c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* allowed : extensions)
+        if (extension == allowed)
+            return true;
+    std::string wanted = *extensions.begin();
+    for (char& c : wanted)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return refuse(outPath, "its extension is another format's, but it would hold " + std::string(written) +
+                               "; name it ." + wanted);
+}
 
 bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options)
 {
+    if (!outputNameAllowed(inPath, outPath, FileKind::model, "a mesh entry", {"hjb"}))
+        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(inPath, bytes, error))
@@ -70,14 +153,24 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
                     inPath.c_str(), simplified.fromVertices, simplified.fromFaces, mesh.vertices.size(),
                     mesh.faces.size(), simplified.error * 100, simplified.absoluteError);
     Bounds b = boundsOf(mesh);
-    std::printf("%s: %zu vertices, %zu triangles, %.4g x %.4g x %.4g across, texture coordinates %s, %zu bytes\n",
+    float across = std::max({b.hi.x - b.lo.x, b.hi.y - b.lo.y, b.hi.z - b.lo.z});
+    std::printf("%s: %zu vertices, %zu triangles, %.4g x %.4g x %.4g across, centred at (%.4g, %.4g, %.4g), "
+                "texture coordinates %s, %zu bytes\n",
                 outPath.c_str(), mesh.vertices.size(), mesh.faces.size(), b.hi.x - b.lo.x, b.hi.y - b.lo.y,
-                b.hi.z - b.lo.z, mapping.c_str(), entry.size());
+                b.hi.z - b.lo.z, (b.lo.x + b.hi.x) / 2, (b.lo.y + b.hi.y) / 2, (b.lo.z + b.hi.z) / 2, mapping.c_str(),
+                entry.size());
+    // A model many times too large puts the cameras inside it; one many times too small is a speck.
+    if (across > 4 * expectedMeshSize || across < expectedMeshSize / 4)
+        std::printf("%s: warning: %.4g units across, where the scenes' cameras expect about %.0f; --fit %.0f "
+                    "scales it to that\n",
+                    outPath.c_str(), across, expectedMeshSize, expectedMeshSize);
     return true;
 }
 
 bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options)
 {
+    if (!outputNameAllowed(inPath, outPath, FileKind::picture, "a JPEG picture", {"jpg", "jpeg"}))
+        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(inPath, bytes, error))
@@ -86,37 +179,12 @@ bool importPicture(const std::string& inPath, const std::string& outPath, const 
     if (!decodePicture(bytes, picture, error))
         return refuse(inPath, error);
     int fromWidth = picture.width, fromHeight = picture.height;
-    std::string cropped;
-    if (options.crop && options.width > 0) {
-        // The middle of the picture at the aspect asked for, so that scaling does not distort it.
-        double want = double(options.width) / options.height, have = double(picture.width) / picture.height;
-        int w = picture.width, h = picture.height;
-        if (have > want * 1.01)
-            w = std::max(1, int(std::lround(h * want)));
-        else if (have < want / 1.01)
-            h = std::max(1, int(std::lround(w / want)));
-        if (w != picture.width || h != picture.height) {
-            cropped = ", cropped to its middle " + std::to_string(w) + " x " + std::to_string(h);
-            RgbPicture middle{w, h, std::vector<uint8_t>(size_t(w) * size_t(h) * 3)};
-            int left = (picture.width - w) / 2, top = (picture.height - h) / 2;
-            for (int y = 0; y < h; ++y)
-                std::copy_n(&picture.rgb[(size_t(top + y) * size_t(picture.width) + size_t(left)) * 3], size_t(w) * 3,
-                            &middle.rgb[size_t(y) * size_t(w) * 3]);
-            picture = std::move(middle);
-        }
-    }
-    if (options.width > 0 && (options.width != picture.width || options.height != picture.height)) {
-        Canvas canvas = makeCanvas(picture.width, picture.height);
-        for (size_t i = 0; i < canvas.pixels.size(); ++i)
-            canvas.pixels[i] = {picture.rgb[i * 3] / 255.0f, picture.rgb[i * 3 + 1] / 255.0f, picture.rgb[i * 3 + 2] / 255.0f};
-        Canvas scaled = resizeCanvas(canvas, options.width, options.height);
-        picture = {scaled.width, scaled.height, toRgb8(scaled)};
-    }
+    std::string shaped = options.width > 0 ? shapePicture(picture, options) : "";
     std::vector<uint8_t> jpeg = encodeJpeg(picture, options.quality);
     if (!writeWholeFile(outPath, jpeg, error))
         return refuse(error);
     std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s\n", outPath.c_str(), picture.width,
                 picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name, fromWidth,
-                fromHeight, cropped.c_str());
+                fromHeight, shaped.c_str());
     return true;
 }

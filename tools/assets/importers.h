@@ -4,6 +4,9 @@
 #include <string>
 
 #include "assets/mesh.h"
+#include "file_kind.h"
+
+#include <initializer_list>
 
 struct MeshImportOptions {
     float scale = 1;
@@ -12,10 +15,17 @@ struct MeshImportOptions {
     int maxFaces = normalCapacity;      // simplified to at most this many triangles
 };
 
+// How a picture takes a size of another shape than its own.
+enum class PictureShape {
+    fit,      // scaled to fit inside, the rest black
+    crop,     // cut to its middle at the size's shape, then scaled
+    stretch,  // scaled to the size, whatever its shape
+};
+
 struct PictureImportOptions {
     int width = 0, height = 0;   // 0: keep the picture's own size
     int quality = 90;
-    bool crop = false;           // cut to the middle at the aspect of the size asked for before scaling
+    PictureShape shape = PictureShape::fit;
 };
 
 struct TrackImportOptions {
@@ -23,10 +33,20 @@ struct TrackImportOptions {
     double start = 0;      // seconds into the file where the track begins
 };
 
-// Each prints what it wrote, or why it refused, naming the file; false on refusal.
+// Each prints what it wrote, or why it refused, naming the file; false on refusal. None writes over its
+// input, or under a name whose extension promises another format than the one it writes.
 bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options);
 bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options);
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options);
 // A game sound: any audio file as a 16-bit mono WAV at the effects' rate, at most maxSampleSeconds long.
 constexpr double maxSampleSeconds = 10;
 bool importSample(const std::string& inPath, const std::string& outPath);
+
+// The scenes' cameras frame a model about this many units across.
+constexpr float expectedMeshSize = 100;
+
+// Whether an importer may write to outPath: not the input itself, and not a name whose extension is that
+// of another format of the same kind (a JPEG named .png). written names the format ("a JPEG picture"),
+// extensions the ones it may have ("jpg", "jpeg"). Prints the refusal.
+bool outputNameAllowed(const std::string& inPath, const std::string& outPath, FileKind kind, const char* written,
+                       std::initializer_list<const char*> extensions);

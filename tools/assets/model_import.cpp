@@ -11,9 +11,6 @@
 
 namespace {
 
-// Far beyond anything simplification should be asked to take; a scene whose instances multiply past it
-// is refused before its copies take the memory.
-constexpr size_t largestMergedFaces = 8000000;
 // Node trees are walked recursively; files that nest deeper are refused rather than exhaust the stack.
 constexpr int deepestNode = 200;
 
@@ -142,6 +139,9 @@ bool convertScene(const aiScene* scene, const Assimp::Importer& importer, Import
         // Said when removing points and lines left nothing.
         if (why.find("No meshes remaining") != std::string::npos)
             why = "it holds no triangles, only points or lines";
+        // Said when a size in the file asks for more memory than there is.
+        if (why == "std::bad_alloc")
+            why = "the model reader ran out of memory on it (damaged, or far too large)";
         error = why.empty() ? "no reader takes it" : why;
         return false;
     }
@@ -166,7 +166,12 @@ std::string extensionOf(const std::string& path)
 
 }  // namespace
 
-bool readModelFile(const std::string& path, ImportedModel& model, std::string& error)
+std::string modelFormatName(const std::string& path)
+{
+    return readerName(Assimp::Importer(), extensionOf(path));
+}
+
+bool readModelFileHere(const std::string& path, ImportedModel& model, std::string& error)
 {
     model = ImportedModel{};
     Assimp::Importer importer;

@@ -112,7 +112,7 @@ bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
         PictureImportOptions options;
         if (readJpegSize(entry.bytes.data(), entry.bytes.size(), &options.width, &options.height).code != 0)
             return refuse(entry.name + ": the default entry is not a readable picture");
-        options.crop = !isSheet(entry.name);
+        options.shape = isSheet(entry.name) ? PictureShape::stretch : PictureShape::crop;
         done = importPicture(path, out, options);
     } else if (kind == FileKind::model) {
         MeshImportOptions options;
@@ -218,10 +218,10 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
     VerifyReport report{asArchive(image), decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
-    std::vector<std::string> figures;
+    std::vector<DemoFigure> figures;
     verifyDemoNeeds(report, uint32_t(pack.size()), figures);
-    for (const std::string& figure : figures)
-        std::printf("%s: %s\n", outPath.c_str(), figure.c_str());
+    for (const DemoFigure& figure : figures)
+        std::printf("%s: %s\n", outPath.c_str(), figureLine(figure).c_str());
     for (const std::string& problem : report.problems)
         std::fprintf(stderr, "afterglow-assets: %s: %s\n", outPath.c_str(), problem.c_str());
     if (!report.problems.empty())
@@ -234,11 +234,24 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 
 bool packFolder(const std::string& dir, const std::string& outPath, const PackFolderOptions& options)
 {
+    // OUT is checked before the content is made, and again once the files it is made of are known.
+    std::string problem = packOutputProblem(outPath, {}, options.force);
+    if (!problem.empty())
+        return refuse(problem);
     std::vector<ContentEntry> content;
     std::vector<Replacement> matched;
     std::vector<FileKind> kinds;
     if (!loadBase(options, content) || !matchFiles(dir, content, matched, kinds))
         return false;
+    std::vector<std::string> inputs;
+    for (const Replacement& r : matched)
+        inputs.push_back(r.path);
+    if (!options.base.empty())
+        for (const ContentEntry& entry : content)
+            inputs.push_back(options.base + "/" + entry.name);
+    problem = packOutputProblem(outPath, inputs, options.force);
+    if (!problem.empty())
+        return refuse(problem);
 
     // Conversions go to a private folder beside the pack and are read back from there.
     fs::path parent = fs::path(outPath).parent_path();

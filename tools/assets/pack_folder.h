@@ -7,6 +7,7 @@
 struct PackFolderOptions {
     std::string base;    // a folder of content to start from instead of generating the default
     bool store = false;  // store the entries without compressing them
+    bool force = false;  // replace an OUT that is not a data pack or an archive
 };
 
 // Prints what it replaced and the check's figures; false, with the reason printed, on any refusal or a

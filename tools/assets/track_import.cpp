@@ -92,6 +92,8 @@ bool readAudioFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 bool importSample(const std::string& inPath, const std::string& outPath)
 {
+    if (!outputNameAllowed(inPath, outPath, FileKind::audio, "a WAV sound", {"wav"}))
+        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readAudioFile(inPath, bytes))
@@ -120,6 +122,8 @@ bool importSample(const std::string& inPath, const std::string& outPath)
 
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options)
 {
+    if (!outputNameAllowed(inPath, outPath, FileKind::audio, "an MP3 track", {"mp3"}))
+        return false;
     const PartTrack& part = parts[options.part == 2 ? 1 : 0];
     std::vector<uint8_t> bytes;
     std::string error;

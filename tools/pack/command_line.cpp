@@ -2,27 +2,172 @@
 
 #include "shell/version.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-struct ParsedLine {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;
-    bool help = false;
-    bool version = false;
-};
+namespace {
 
-static const OptionSpec* findOption(const std::vector<CommandSpec>& commands, const std::string& name)
+bool isHelp(const std::string& arg) { return arg == "--help" || arg == "-h"; }
+
+bool allDigits(const std::string& text)
 {
-    for (const CommandSpec& command : commands)
-        for (const OptionSpec& option : command.options)
-            if (name == option.name || (option.shortName && name == option.shortName))
-                return &option;
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+bool parseWhole(const std::string& text, int64_t& value)
+{
+    if (!allDigits(text[0] == '-' ? text.substr(1) : text))
+        return false;
+    errno = 0;
+    value = std::strtoll(text.c_str(), nullptr, 10);
+    return errno == 0;
+}
+
+// Plain decimal notation, an exponent allowed; no hex, no infinity, no leading space or sign but a minus.
+bool parseNumber(const std::string& text, double& value)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos || text[0] == '+')
+        return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+bool parseBits(const std::string& text, int bits, uint64_t& value)
+{
+    bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    std::string digits = hex ? text.substr(2) : text;
+    if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") != std::string::npos)
+        return false;
+    errno = 0;
+    value = std::strtoull(digits.c_str(), nullptr, hex ? 16 : 10);
+    return errno == 0 && (bits >= 64 || value >> bits == 0);
+}
+
+bool parseSize(const std::string& text, int64_t& width, int64_t& height)
+{
+    size_t x = text.find('x');
+    return x != std::string::npos && allDigits(text.substr(0, x)) && allDigits(text.substr(x + 1)) &&
+           parseWhole(text.substr(0, x), width) && parseWhole(text.substr(x + 1), height);
+}
+
+std::string numberText(double value)
+{
+    char text[32];
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        std::snprintf(text, sizeof text, "%lld", static_cast<long long>(value));
+    else
+        std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// The form in words, as the message of a bad value gives it.
+std::string acceptedForm(const OptionSpec& option)
+{
+    std::string of = option.unit ? std::string(" of ") + option.unit : "";
+    std::string low = numberText(option.low), high = numberText(option.high);
+    switch (option.form) {
+    case ValueForm::whole:
+        return "a whole number" + of + " from " + low + " to " + high;
+    case ValueForm::number:
+        if (option.aboveLow)
+            return "a number" + of + " above " + low + " up to " + high;
+        return "a number" + of + " from " + low + " to " + high;
+    case ValueForm::size:
+        return "WxH with each side from " + low + " to " + high + " pixels, such as 640x480";
+    case ValueForm::bits:
+        return "a " + high + "-bit number, decimal or 0x hex";
+    case ValueForm::custom:
+        return option.accepts;
+    case ValueForm::flag:
+    case ValueForm::text:
+        break;
+    }
+    return "a value";
+}
+
+bool valueFits(const OptionSpec& option, const std::string& value)
+{
+    int64_t whole = 0, width = 0, height = 0;
+    double number = 0;
+    uint64_t bits = 0;
+    switch (option.form) {
+    case ValueForm::whole:
+        return parseWhole(value, whole) && whole >= option.low && whole <= option.high;
+    case ValueForm::number:
+        return parseNumber(value, number) && (option.aboveLow ? number > option.low : number >= option.low) &&
+               number <= option.high;
+    case ValueForm::size:
+        return parseSize(value, width, height) && width >= option.low && width <= option.high &&
+               height >= option.low && height <= option.high;
+    case ValueForm::bits:
+        return parseBits(value, int(option.high), bits);
+    case ValueForm::custom:
+        return option.check(value);
+    case ValueForm::flag:
+    case ValueForm::text:
+        break;
+    }
+    return !value.empty();
+}
+
+const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name)
+{
+    for (const OptionSpec& option : options)
+        if (name == option.name || (option.shortName && name == option.shortName))
+            return &option;
     return nullptr;
 }
 
-static bool parseLine(const char* tool, const std::vector<CommandSpec>& commands, int argc, char** argv,
-                      ParsedLine& line)
+// Any command's option of that name: what the line says before the command is known.
+const OptionSpec* findAnyOption(const ToolSpec& tool, const std::string& name)
+{
+    for (const CommandSpec& command : tool.commands)
+        if (const OptionSpec* option = findOption(command.options, name))
+            return option;
+    return nullptr;
+}
+
+struct Line {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;  // long name and value, in order
+};
+
+// "afterglow-pack build", or the tool's name alone.
+std::string whoIs(const char* tool, const char* command)
+{
+    return std::string(tool) + (command ? std::string(" ") + command : "");
+}
+
+int reportWrongLine(const std::string& who, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n(%s --help tells how to call it)\n", who.c_str(), message.c_str(), who.c_str());
+    return 2;
+}
+
+struct Reporter {
+    const ToolSpec& tool;
+    const CommandSpec* command = nullptr;
+
+    std::string who() const { return whoIs(tool.name, command ? command->name : nullptr); }
+    int wrong(const std::string& message) const { return reportWrongLine(who(), message); }
+    // The usage lines: the help up to its first empty line.
+    int wrongWithUsage(const std::string& message) const
+    {
+        const char* help = command ? command->help : tool.help;
+        const char* end = std::strstr(help, "\n\n");
+        int length = end ? int(end - help) : int(std::strlen(help));
+        std::fprintf(stderr, "%s: %s\n%.*s\n", who().c_str(), message.c_str(), length, help);
+        return 2;
+    }
+};
+
+// Splits the line into operands and options; false with the message's text when an option is unknown or
+// its value is missing.
+bool splitLine(const ToolSpec& tool, int argc, char** argv, Line& line, std::string& message)
 {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -35,14 +180,6 @@ static bool parseLine(const char* tool, const std::vector<CommandSpec>& commands
             optionsEnded = true;
             continue;
         }
-        if (arg == "--help" || arg == "-h") {
-            line.help = true;
-            continue;
-        }
-        if (arg == "--version") {
-            line.version = true;
-            continue;
-        }
         std::string value;
         bool valueGiven = false;
         size_t equals = arg.find('=');
@@ -51,73 +188,168 @@ static bool parseLine(const char* tool, const std::vector<CommandSpec>& commands
             arg.resize(equals);
             valueGiven = true;
         }
-        const OptionSpec* option = findOption(commands, arg);
+        const OptionSpec* option = findAnyOption(tool, arg);
         if (!option) {
-            std::fprintf(stderr, "%s: unknown option '%s' (see %s --help)\n", tool, arg.c_str(), tool);
+            message = "unknown option '" + arg + "'";
             return false;
         }
-        if (option->valueName && !valueGiven) {
+        if (option->form != ValueForm::flag && !valueGiven) {
             if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a value %s\n", tool, option->name, option->valueName);
+                message = std::string(option->name) + " needs a value " + option->valueName;
                 return false;
             }
             value = argv[++i];
-        } else if (!option->valueName && valueGiven) {
-            std::fprintf(stderr, "%s: %s takes no value\n", tool, option->name);
+        } else if (option->form == ValueForm::flag && valueGiven) {
+            message = std::string(option->name) + " takes no value";
             return false;
         }
-        line.options[option->name] = value;
+        line.options.emplace_back(option->name, value);
     }
     return true;
 }
 
-static bool commandTakes(const CommandSpec& command, const std::string& name)
+// The command a line names, told without checking the rest of it: for --help and --version.
+const CommandSpec* commandNamed(const ToolSpec& tool, int argc, char** argv)
 {
-    for (const OptionSpec& option : command.options)
-        if (name == option.name)
-            return true;
-    return false;
+    if (tool.commands.size() == 1 && !tool.commands[0].name)
+        return &tool.commands[0];
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg.size() >= 2 && arg[0] == '-') {
+            const OptionSpec* option = findAnyOption(tool, arg);
+            if (option && option->form != ValueForm::flag && arg.find('=') == std::string::npos && i + 1 < argc &&
+                !isHelp(argv[i + 1]))
+                ++i;
+            continue;
+        }
+        for (const CommandSpec& command : tool.commands)
+            if (arg == command.name)
+                return &command;
+        return nullptr;
+    }
+    return nullptr;
 }
 
-int runCommandLine(const char* tool, const char* toolHelp, const std::vector<CommandSpec>& commands, int argc,
-                   char** argv)
+int checkOptions(const CommandSpec& command, const Line& line, const Reporter& report)
 {
-    ParsedLine line;
-    if (!parseLine(tool, commands, argc, argv, line))
-        return 2;
-    if (line.version) {
-        printVersion(tool);
-        return 0;
-    }
-    if (line.positional.empty()) {
-        std::fputs(toolHelp, line.help ? stdout : stderr);
-        return line.help ? 0 : 2;
-    }
-    const CommandSpec* command = nullptr;
-    for (const CommandSpec& candidate : commands)
-        if (line.positional[0] == candidate.name)
-            command = &candidate;
-    if (!command) {
-        std::fprintf(stderr, "%s: unknown command '%s' (see %s --help)\n", tool, line.positional[0].c_str(), tool);
-        return 2;
-    }
-    if (line.help) {
-        std::fputs(command->help, stdout);
-        return 0;
-    }
     for (const auto& [name, value] : line.options) {
-        if (!commandTakes(*command, name)) {
-            std::fprintf(stderr, "%s %s: %s does not apply here (see %s %s --help)\n", tool, command->name,
-                         name.c_str(), tool, command->name);
-            return 2;
+        const OptionSpec* option = findOption(command.options, name);
+        if (!option)
+            return report.wrong(name + " does not apply to " + command.name);
+        if (option->form != ValueForm::flag && !valueFits(*option, value)) {
+            if (option->form == ValueForm::text)
+                return report.wrong(name + " needs a value " + option->valueName);
+            return report.wrong(name + " takes " + acceptedForm(*option) + ", not '" + value + "'");
         }
     }
-    Invocation invocation{{line.positional.begin() + 1, line.positional.end()}, line.options};
-    int count = static_cast<int>(invocation.operands.size());
-    if (count < command->minOperands || (command->maxOperands >= 0 && count > command->maxOperands)) {
-        const char* usage = command->help;
-        std::fprintf(stderr, "%.*s", static_cast<int>(std::strcspn(usage, "\n") + 1), usage);
-        return 2;
+    auto given = [&](const char* name) {
+        for (const auto& option : line.options)
+            if (option.first == name)
+                return true;
+        return false;
+    };
+    for (const OptionPair& pair : command.conflicts)
+        if (given(pair.first) && given(pair.second))
+            return report.wrong(std::string(pair.first) + " and " + pair.second + " cannot go together" +
+                                (pair.why ? std::string(": ") + pair.why : ""));
+    for (const OptionPair& pair : command.needs)
+        if (given(pair.first) && !given(pair.second))
+            return report.wrong(std::string(pair.first) + " needs " + pair.second +
+                                (pair.why ? std::string(": ") + pair.why : ""));
+    return 0;
+}
+
+}  // namespace
+
+const std::string& Invocation::value(const char* name) const
+{
+    static const std::string none;
+    auto found = options.find(name);
+    return found == options.end() ? none : found->second.back();
+}
+
+int runCommandLine(const ToolSpec& tool, int argc, char** argv)
+{
+    Reporter report{tool};
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (isHelp(argv[i])) {
+            const CommandSpec* command = commandNamed(tool, argc, argv);
+            std::fputs(command ? command->help : tool.help, stdout);
+            return 0;
+        }
     }
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            printVersion(tool.name);
+            return 0;
+        }
+    }
+
+    Line line;
+    std::string message;
+    if (!splitLine(tool, argc, argv, line, message))
+        return report.wrong(message);
+    const CommandSpec* command = nullptr;
+    if (tool.commands.size() == 1 && !tool.commands[0].name) {
+        command = &tool.commands[0];
+    } else {
+        if (line.positional.empty()) {
+            std::fputs(tool.help, stderr);
+            return 2;
+        }
+        for (const CommandSpec& candidate : tool.commands)
+            if (line.positional[0] == candidate.name)
+                command = &candidate;
+        if (!command)
+            return report.wrong("unknown command '" + line.positional[0] + "'");
+        line.positional.erase(line.positional.begin());
+    }
+    report.command = command;
+    if (int status = checkOptions(*command, line, report))
+        return status;
+    int count = int(line.positional.size());
+    if (count < command->minOperands)
+        return report.wrongWithUsage("too few arguments");
+    if (command->maxOperands >= 0 && count > command->maxOperands)
+        return report.wrongWithUsage("unexpected argument '" + line.positional[size_t(command->maxOperands)] + "'");
+
+    Invocation invocation{line.positional, {}, tool.name, command->name};
+    for (const auto& [name, value] : line.options)
+        invocation.options[name].push_back(value);
     return command->run(invocation);
+}
+
+int64_t wholeValue(const Invocation& invocation, const char* name, int64_t fallback)
+{
+    int64_t value = fallback;
+    return invocation.has(name) && parseWhole(invocation.value(name), value) ? value : fallback;
+}
+
+double numberValue(const Invocation& invocation, const char* name, double fallback)
+{
+    double value = fallback;
+    return invocation.has(name) && parseNumber(invocation.value(name), value) ? value : fallback;
+}
+
+uint64_t bitsValue(const Invocation& invocation, const char* name, uint64_t fallback)
+{
+    uint64_t value = fallback;
+    return invocation.has(name) && parseBits(invocation.value(name), 64, value) ? value : fallback;
+}
+
+bool sizeValue(const Invocation& invocation, const char* name, int& width, int& height)
+{
+    int64_t w = 0, h = 0;
+    if (!invocation.has(name) || !parseSize(invocation.value(name), w, h))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+int usageError(const Invocation& invocation, const std::string& message)
+{
+    return reportWrongLine(whoIs(invocation.tool, invocation.command), message);
 }

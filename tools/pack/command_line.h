@@ -1,32 +1,79 @@
-// A small command-line parser for tools with commands: `tool COMMAND OPERAND... [OPTION...]`, options
-// anywhere on the line, `--` ends them, `--help` on the tool and on every command, `--version`.
+// The command line of every tool: `tool [COMMAND] OPERAND... [OPTION...]`, options anywhere on the line
+// (before the command too), `--name value` or `--name=value`, `--` ending them. --help or -h anywhere prints
+// the help of the command named, or of the tool; --version prints the version. Each option's value is
+// checked against its form before the command runs, and a wrong line is named, with exit status 2.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
+enum class ValueForm {
+    flag,    // no value
+    text,    // any value but an empty one
+    whole,   // a decimal integer from low to high
+    number,  // a finite decimal number from low (or above it, with aboveLow) to high
+    size,    // WxH, each side a whole number from low to high
+    bits,    // an unsigned number of `high` bits, decimal or 0x hex
+    custom,  // accepted by check; described by accepts
+};
+
 struct OptionSpec {
-    const char* name;       // "--seed"
-    const char* shortName;  // "-o", or null
-    const char* valueName;  // "N", or null for a flag
+    const char* name;                  // "--seed"
+    const char* shortName = nullptr;   // "-o"
+    const char* valueName = nullptr;   // "N", shown in messages; unused for a flag
+    ValueForm form = ValueForm::flag;
+    double low = 0, high = 0;
+    bool aboveLow = false;             // number: low itself is refused
+    const char* unit = nullptr;        // "frames per second", for the message of a bad value
+    bool (*check)(const std::string& value) = nullptr;
+    const char* accepts = nullptr;     // custom: the form in words, "clock values such as 900 or 900,1500.5"
+};
+
+// Two options of one command: `first` and `second` cannot go together, or `first` needs `second`.
+struct OptionPair {
+    const char* first;
+    const char* second;
+    const char* why = nullptr;  // said after the refusal
 };
 
 struct Invocation {
-    std::vector<std::string> operands;           // after the command's name
-    std::map<std::string, std::string> options;  // by long name; flags hold ""
+    std::vector<std::string> operands;                        // after the command's name
+    std::map<std::string, std::vector<std::string>> options;  // by long name, each value given; flags hold ""
+    const char* tool = "";
+    const char* command = nullptr;                            // null for a tool without commands
+
     bool has(const char* name) const { return options.count(name) != 0; }
+    const std::string& value(const char* name) const;         // the last one given; "" when none was
 };
 
 struct CommandSpec {
-    const char* name;
+    const char* name;   // null: the tool has no commands, and this is the whole of its line
     int minOperands;
-    int maxOperands;  // -1: no limit
+    int maxOperands;    // -1: no limit
     std::vector<OptionSpec> options;
-    const char* help;  // the usage line first
+    const char* help;   // the usage line first
     int (*run)(const Invocation&);
+    std::vector<OptionPair> conflicts = {};
+    std::vector<OptionPair> needs = {};
 };
 
-// Parses the line and runs the command: its exit code, 0 after help, 2 for a wrong line (with a message).
-int runCommandLine(const char* tool, const char* toolHelp, const std::vector<CommandSpec>& commands, int argc,
-                   char** argv);
+struct ToolSpec {
+    const char* name;
+    const char* help;   // printed for --help without a command, and after a line without one
+    std::vector<CommandSpec> commands;
+};
+
+// Parses the line and runs the command: its exit status, 0 after help, 2 for a wrong line.
+int runCommandLine(const ToolSpec& tool, int argc, char** argv);
+
+// The values of options that the parser has checked: the last one given, or fallback when none was.
+int64_t wholeValue(const Invocation& invocation, const char* name, int64_t fallback);
+double numberValue(const Invocation& invocation, const char* name, double fallback);
+uint64_t bitsValue(const Invocation& invocation, const char* name, uint64_t fallback);
+// False, leaving width and height, when the option was not given.
+bool sizeValue(const Invocation& invocation, const char* name, int& width, int& height);
+
+// A wrong line that only the command itself can tell: names it as the parser does, and returns 2.
+int usageError(const Invocation& invocation, const std::string& message);

@@ -9,10 +9,8 @@
 #include "archive/archive_format.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 extern const char* const toolName;
@@ -32,21 +30,6 @@ static std::string baseName(const std::string& path)
 {
     size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// Decimal or 0x hex, 32 bits.
-static bool parseSeed(const std::string& text, uint32_t& seed)
-{
-    if (text.empty() || text[0] == '-' || text[0] == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-    unsigned long long value = std::strtoull(text.c_str(), &end, hex ? 16 : 10);
-    if (errno != 0 || *end != '\0' || value > 0xFFFFFFFFull)
-        return false;
-    seed = static_cast<uint32_t>(value);
-    return true;
 }
 
 // Every entry must be one the demo can find by name: at most 259 bytes, and none folding to another's name.
@@ -84,17 +67,24 @@ static void showBuildProgress(size_t entry, uint64_t done, uint64_t total, void*
                      total ? int(100 * done / total) : 100, total / 1e6);
 }
 
+// A build that fails says why, then what became of OUT, so that a log shows the outcome on its own line.
+static int buildFailed(const std::string& out, const std::string& why)
+{
+    fail(why);
+    return fail("'" + out + (access(out.c_str(), F_OK) == 0 ? "' is left as it was" : "' is not written"));
+}
+
 int buildCommand(const Invocation& invocation)
 {
     const std::string& out = invocation.operands[0];
-    uint32_t seed = defaultPackSeed;
-    if (invocation.has("--seed")) {
-        const std::string& text = invocation.options.at("--seed");
-        if (!parseSeed(text, seed))
-            return fail("--seed takes a 32-bit number, decimal or 0x hex, not '" + text + "'");
-        if (!seedAllowed(seed))
-            return fail("seed " + text + " is refused: its bytes read \"RE~^\" or \"Rar!\", which mark archives");
-    }
+    uint32_t seed = uint32_t(bitsValue(invocation, "--seed", defaultPackSeed));
+    if (!seedAllowed(seed))
+        return usageError(invocation, "the seed " + invocation.value("--seed") +
+                                          " is refused: its bytes read \"RE~^\" or \"Rar!\", which mark archives");
+    std::string problem = packOutputProblem(out, {invocation.operands.begin() + 1, invocation.operands.end()},
+                                            invocation.has("--force"));
+    if (!problem.empty())
+        return buildFailed(out, problem);
     EncodeOptions options;
     options.store = invocation.has("--store");
     options.solid = invocation.has("--solid");
@@ -106,10 +96,10 @@ int buildCommand(const Invocation& invocation)
         PackEntry entry{baseName(path), {}};
         std::string error = entryNameProblem(entries, entry, path);
         if (!error.empty() || !readWholeFile(path, entry.content, error))
-            return fail(error);
+            return buildFailed(out, error);
         total += entry.content.size();
         if (total > INT32_MAX)
-            return fail("the files come to more than 2 GiB, the most an archive can hold");
+            return buildFailed(out, "the files come to more than 2 GiB, the most an archive can hold");
         entries.push_back(std::move(entry));
     }
 
@@ -123,13 +113,13 @@ int buildCommand(const Invocation& invocation)
     if (terminal && !options.store)
         std::fprintf(stderr, "\r\033[K");
     if (archive.size() > INT32_MAX)
-        return fail("the archive would be more than 2 GiB");
+        return buildFailed(out, "the archive would be more than 2 GiB");
     bool plain = invocation.has("--plain");
     if (!plain)
         scrambleArchive(archive, seed);
     std::string error;
     if (!writeWholeFile(out, archive, error))
-        return fail(error);
+        return buildFailed(out, error);
     if (plain)
         std::printf("%s: plain archive, %s, %zu bytes\n", out.c_str(), entryCount(entries.size()).c_str(),
                     archive.size());
@@ -156,7 +146,6 @@ static const char* walkEndText(WalkEnd end)
     case WalkEnd::brokenBlock:
         return "a broken block header";
     case WalkEnd::noArchive:
-        return "the archive's start, which holds no archive";
     case WalkEnd::imageEnd:
         break;
     }
@@ -185,9 +174,15 @@ int listCommand(const Invocation& invocation)
     }
     std::string count = entryCount(entries.size());
     std::printf("%-*s  %-10s  %10" PRIu64 "  %10" PRIu64 "\n", width, count.c_str(), "", packed, unpacked);
+    std::fflush(stdout);
+    if (entries.empty() && walk.end == WalkEnd::imageEnd)
+        return fail(path + ": the archive holds no file entry");
     if (walk.end != WalkEnd::imageEnd)
-        std::fprintf(stderr, "%s: %s: the walk stops at %s (offset %" PRId32 "); nothing after it can be found\n",
-                     toolName, path.c_str(), walkEndText(walk.end), walk.endPosition);
+        return fail(path + ": the walk stops at " + walkEndText(walk.end) + " (offset " +
+                    std::to_string(walk.endPosition) + "); nothing after it can be found");
+    if (uint32_t(walk.endPosition) > pack.image.size())
+        return fail(path + ": the file is cut short: the last entry's data runs " +
+                    std::to_string(int64_t(walk.endPosition) - int64_t(pack.image.size())) + " bytes past its end");
     return 0;
 }
 
@@ -215,16 +210,20 @@ int extractCommand(const Invocation& invocation)
                     " bytes, more than can be extracted");
     if (extracted == 0 && found->unpackedSize > 0)
         return fail(path + ": the entry '" + name + "' yields nothing");
-    if (extracted != found->unpackedSize)
-        std::fprintf(stderr, "%s: %s: warning: '%s' yields %" PRIu32 " of the %" PRIu32 " bytes its header gives\n",
-                     toolName, path.c_str(), name.c_str(), extracted, found->unpackedSize);
+    if (invocation.has("--output") && sameFile(invocation.value("--output"), path))
+        return fail("'" + invocation.value("--output") + "' is the pack itself; it is left as it was");
 
+    // What a damaged entry yields is still written, as the best there is, but the command fails.
     std::string error;
-    if (invocation.has("--output"))
-        return writeWholeFile(invocation.options.at("--output"), bytes, error) ? 0 : fail(error);
-    if ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
-        std::fflush(stdout) != 0)
+    if (invocation.has("--output") && !writeWholeFile(invocation.value("--output"), bytes, error))
+        return fail(error);
+    if (!invocation.has("--output") &&
+        ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+         std::fflush(stdout) != 0))
         return fail("cannot write to standard output");
+    if (extracted != found->unpackedSize)
+        return fail(path + ": the entry '" + name + "' is damaged: it yields " + std::to_string(extracted) + " of the " +
+                    std::to_string(found->unpackedSize) + " bytes its header gives, and only those are written");
     return 0;
 }
 
@@ -238,10 +237,10 @@ int verifyCommand(const Invocation& invocation)
     verifyLayout(report);
     verifyEntries(report);
     if (invocation.has("--demo")) {
-        std::vector<std::string> figures;
+        std::vector<DemoFigure> figures;
         verifyDemoNeeds(report, uint32_t(pack.image.size()), figures);
-        for (const std::string& figure : figures)
-            std::printf("%s: %s\n", path.c_str(), figure.c_str());
+        for (const DemoFigure& figure : figures)
+            std::printf("%s: %s\n", path.c_str(), figureLine(figure).c_str());
     }
     for (const std::string& problem : report.problems)
         std::printf("%s: %s\n", path.c_str(), problem.c_str());

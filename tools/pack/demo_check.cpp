@@ -68,7 +68,7 @@ std::string grouped(int64_t value)
 
 struct Checker {
     VerifyReport& report;
-    std::vector<std::string>& figures;
+    std::vector<DemoFigure>& figures;
 
     void problem(const std::string& text) { report.problems.push_back(text); }
 
@@ -158,8 +158,9 @@ struct Checker {
         std::snprintf(line, sizeof line, "%s: %.1f clock units (%s %.0f), %d Hz, %d channels, %s of %s bytes", name, length,
                       strictlyAbove ? "more than" : "at least", units, info.format.rate, info.format.channels,
                       grouped(int64_t(bytes.size())).c_str(), grouped(capacity).c_str());
-        figures.push_back(line);
-        if (strictlyAbove ? !(length > units) : !(length >= units)) {
+        bool passes = strictlyAbove ? length > units : length >= units;
+        figures.push_back({line, passes});
+        if (!passes) {
             std::snprintf(line, sizeof line, "%s: plays %.1f clock units; the timeline needs %s %.0f", name, length,
                           strictlyAbove ? "more than" : "at least", units);
             problem(line);
@@ -168,7 +169,8 @@ struct Checker {
 
     void budget(const char* mode, int64_t used, int64_t size, const std::string& parts)
     {
-        figures.push_back(std::string(mode) + " arena: " + grouped(used) + " of " + grouped(size) + " bytes (" + parts + ")");
+        figures.push_back({std::string(mode) + " arena: " + grouped(used) + " of " + grouped(size) + " bytes (" + parts + ")",
+                           used <= size});
         if (used > size)
             problem(std::string(mode) + " arena: start-up needs " + grouped(used) + " bytes, " + grouped(used - size) +
                     " more than its " + grouped(size));
@@ -177,7 +179,12 @@ struct Checker {
 
 }  // namespace
 
-void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::string>& figures)
+std::string figureLine(const DemoFigure& figure)
+{
+    return (figure.passes ? "ok    " : "FAIL  ") + figure.text;
+}
+
+void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures)
 {
     Checker check{report, figures, {}};
     const int64_t loaded = aligned(unpackWindowSize) + aligned(packSize);
@@ -189,10 +196,12 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::s
         if (size.arenaBytes < 0)
             continue;
         int32_t width = size.width, height = size.height;
-        figures.push_back(std::string(sheet.name) + ": " + std::to_string(width) + " x " + std::to_string(height) + " (" +
-                          std::to_string(sheet.width) + " wide, " + std::to_string(sheet.tiles) + " tiles of " +
-                          std::to_string(sheet.tileHeight) + " rows)");
-        if (width != sheet.width || height < sheet.tileHeight * sheet.tiles)
+        bool fits = width == sheet.width && height >= sheet.tileHeight * sheet.tiles;
+        figures.push_back({std::string(sheet.name) + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                               " (" + std::to_string(sheet.width) + " wide, " + std::to_string(sheet.tiles) +
+                               " tiles of " + std::to_string(sheet.tileHeight) + " rows)",
+                           fits});
+        if (!fits)
             check.problem(std::string(sheet.name) + ": " + std::to_string(width) + " x " + std::to_string(height) +
                           "; it must be exactly " + std::to_string(sheet.width) + " wide and at least " +
                           std::to_string(sheet.tileHeight * sheet.tiles) + " tall");

@@ -9,6 +9,14 @@
 
 #include "verify.h"
 
+// A figure that the checks measure, such as a track's length or an arena's use, against what it needs.
+struct DemoFigure {
+    std::string text;
+    bool passes;
+};
+
 // Adds a problem per failure to report and one line per figure to figures. packSize is the pack file's
 // size, which the start-ups read whole into the arena.
-void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<std::string>& figures);
+void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures);
+// The figure marked "ok" or "FAIL" in front.
+std::string figureLine(const DemoFigure& figure);

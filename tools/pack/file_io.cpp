@@ -113,3 +113,10 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
     forgetTemporary(temporary);
     return true;
 }
+
+bool sameFile(const std::string& a, const std::string& b)
+{
+    struct stat first, second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}

@@ -9,3 +9,5 @@
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 // Writes to a temporary file beside path and renames it over path, so a failure leaves no partial file.
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// Both paths name one existing file (the same device and inode).
+bool sameFile(const std::string& a, const std::string& b);

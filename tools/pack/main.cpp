@@ -16,35 +16,44 @@ static const char toolHelp[] =
     "  extract PACK NAME    write one entry to a file or to standard output\n"
     "  verify PACK          extract every entry and check its size and CRC-32\n"
     "\n"
-    "Every command reads data packs and plain archives alike. Options may stand anywhere on the line;\n"
-    "'afterglow-pack COMMAND --help' describes a command, 'afterglow-pack --version' prints the version.\n";
+    "Every command reads data packs and plain archives alike, and refuses any other file at once. Options\n"
+    "may stand anywhere on the line; 'afterglow-pack COMMAND --help' describes a command, 'afterglow-pack\n"
+    "--version' prints the version. Exit status: 0 on success, 1 on a failure (a file that cannot be read\n"
+    "or written, a damaged pack), 2 for a wrong command line.\n";
 
 static const char buildHelp[] =
-    "usage: afterglow-pack build OUT FILE... [--seed N] [--store] [--solid] [--plain]\n"
+    "usage: afterglow-pack build OUT FILE... [--seed N] [--store | --solid] [--plain] [--force]\n"
     "\n"
     "Writes the data pack OUT with one entry per FILE, in the order given, each named by the file's base\n"
     "name as it is spelled. The demo finds entries by name with the letters a-z folded to upper case, so\n"
     "two files whose names differ only in case are refused, and so are names longer than 259 bytes.\n"
+    "OUT is written under a temporary name beside it and renamed at the end, so a failure or an interrupt\n"
+    "leaves an old OUT as it was. An OUT that is also one of the FILEs is refused, and so is an existing OUT\n"
+    "that is not a data pack or an archive.\n"
     "\n"
     "  --seed N   scramble with the seed N (32 bits, decimal or 0x hex) instead of the default 0x1F2E3D4C,\n"
     "             which makes the same files give the same pack. Seeds whose bytes read \"RE~^\" or\n"
     "             \"Rar!\" are refused. The seed also starts the demo's random choices.\n"
     "  --store    store every entry as it is, without compressing it\n"
     "  --solid    compress the entries as one solid stream\n"
-    "  --plain    write the plain archive, not scrambled into a data pack\n";
+    "  --plain    write the plain archive, not scrambled into a data pack\n"
+    "  --force    replace OUT even when it is not a data pack or an archive\n";
 
 static const char listHelp[] =
     "usage: afterglow-pack list PACK\n"
     "\n"
     "Prints one line per entry, in archive order: name, method (stored or compressed), packed size,\n"
     "unpacked size and CRC-32; then a line with the totals. Only the entries the demo's reader can\n"
-    "reach are listed; a damaged block that ends the walk early is reported on standard error.\n";
+    "reach are listed. When the walk stops early, at a damaged block or where the file is cut short, the\n"
+    "entries before it are listed and the reason follows on standard error, with exit status 1.\n";
 
 static const char extractHelp[] =
     "usage: afterglow-pack extract PACK NAME [-o FILE]\n"
     "\n"
     "Writes the entry NAME, found as the demo finds it (letters a-z folded to upper case, the first of\n"
-    "equal names), to standard output or to FILE. Fails when nothing can be extracted.\n"
+    "equal names), to standard output or to FILE. Fails when nothing can be extracted; an entry that\n"
+    "yields fewer bytes than its header gives is written as far as it goes, and the command fails. FILE is\n"
+    "written under a temporary name beside it and renamed at the end; it may not be PACK itself.\n"
     "\n"
     "  -o, --output FILE   write to FILE instead of standard output\n";
 
@@ -59,17 +68,21 @@ static const char verifyHelp[] =
     "           fits its buffer, the pictures decode, WORDS.JPG is 512 wide with 25 strips of 54 rows and\n"
     "           PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load, MUSIC.MP3 plays at least 3100 clock\n"
     "           units and MUSIC1.MP3 more than 3200, and each mode's start-up fits its arena (23,000,000\n"
-    "           bytes for the demo, 15,000,000 for the game). Prints each figure.\n";
+    "           bytes for the demo, 15,000,000 for the game). Prints each figure, marked ok or FAIL.\n";
 
 int main(int argc, char** argv)
 {
     endOnSignals(toolName);  // an interrupted build leaves no temporary file and the old pack whole
-    const std::vector<CommandSpec> commands = {
-        {"build", 2, -1, {{"--seed", nullptr, "N"}, {"--store", nullptr, nullptr}, {"--solid", nullptr, nullptr},
-                          {"--plain", nullptr, nullptr}}, buildHelp, buildCommand},
+    const ToolSpec tool = {toolName, toolHelp, {
+        {"build", 2, -1,
+         {{.name = "--seed", .valueName = "N", .form = ValueForm::bits, .high = 32}, {.name = "--store"},
+          {.name = "--solid"}, {.name = "--plain"}, {.name = "--force"}},
+         buildHelp, buildCommand,
+         {{"--store", "--solid", "--solid compresses the entries as one stream, --store leaves them as they are"}}},
         {"list", 1, 1, {}, listHelp, listCommand},
-        {"extract", 2, 2, {{"--output", "-o", "FILE"}}, extractHelp, extractCommand},
-        {"verify", 1, 1, {{"--demo", nullptr, nullptr}}, verifyHelp, verifyCommand},
-    };
-    return runCommandLine(toolName, toolHelp, commands, argc, argv);
+        {"extract", 2, 2, {{.name = "--output", .shortName = "-o", .valueName = "FILE", .form = ValueForm::text}},
+         extractHelp, extractCommand},
+        {"verify", 1, 1, {{.name = "--demo"}}, verifyHelp, verifyCommand},
+    }};
+    return runCommandLine(tool, argc, argv);
 }

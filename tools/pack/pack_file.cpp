@@ -5,6 +5,9 @@
 #include "shell/signals.h"
 
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Archive asArchive(const std::vector<uint8_t>& image)
 {
@@ -45,5 +48,41 @@ bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
                     static_cast<uint32_t>(pack.image[3]) << 24;
         descramblePack(pack.image.data(), static_cast<uint32_t>(pack.image.size()));
     }
+    if (const char* reason = archiveMarkerProblem(asArchive(pack.image))) {
+        error = "'" + path + "' holds no archive: " + reason;
+        return false;
+    }
     return true;
+}
+
+// A data pack or an archive by its first bytes: the marker block's bytes after the seed, and the main
+// header's block type, once descrambled when the file is not a plain archive.
+static bool startsLikePack(const std::string& path)
+{
+    uint8_t head[10];
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool whole = read(fd, head, sizeof head) == ssize_t(sizeof head);
+    close(fd);
+    // Bytes 4 to 6 of the marker block are never scrambled.
+    if (!whole || std::memcmp(head + 4, archiveMarker + 4, 3) != 0)
+        return false;
+    if (!isPlainArchive({head, head + sizeof head}))
+        descramblePack(head, sizeof head);
+    return head[archiveMarkerSize + 2] == mainBlock;
+}
+
+std::string packOutputProblem(const std::string& out, const std::vector<std::string>& inputs, bool force)
+{
+    struct stat target;
+    if (stat(out.c_str(), &target) != 0)
+        return "";
+    for (const std::string& input : inputs)
+        if (sameFile(input, out))
+            return "'" + out + "' is also one of the inputs";
+    // Devices and pipes are written in place, and an empty file holds nothing to lose.
+    if (force || !S_ISREG(target.st_mode) || target.st_size == 0 || startsLikePack(out))
+        return "";
+    return "'" + out + "' exists and is not a data pack or an archive (--force replaces it)";
 }

@@ -31,8 +31,13 @@ Archive asArchive(const std::vector<uint8_t>& image);
 // Starts with the archive format's own marker block: a plain archive.
 bool isPlainArchive(const std::vector<uint8_t>& bytes);
 
-// Reads path into pack, descrambled. On failure returns false with a message that names the file.
+// Reads path into pack, descrambled. On failure returns false with a message that names the file; a file
+// that is no data pack or archive at all is refused so.
 bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error);
+
+// Why a pack may not be written to out, or empty when it may: out is one of the inputs, or an existing
+// regular file with something in it that is not a data pack or an archive (which force lets through).
+std::string packOutputProblem(const std::string& out, const std::vector<std::string>& inputs, bool force);
 
 // Every file entry of the archive, in order, and how the walk ended.
 ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& entries);

@@ -73,6 +73,8 @@ void verifyLayout(VerifyReport& report)
             report.problems.push_back(printableName(entry.name) + ": the header's CRC does not match");
     }
     checkArchiveEnd(report);
+    if (report.entries.empty() && report.walk.end != WalkEnd::noArchive)
+        report.problems.push_back("no file entry can be reached");
 }
 
 bool extractListedEntry(const Archive& archive, DecoderState& decoder, const ArchiveEntry& entry,

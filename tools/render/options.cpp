@@ -1,10 +1,13 @@
 #include "options.h"
 
 #include "clock/timeline_numbers.h"
+#include "command_line.h"
+#include "renderer.h"
+#include "shell/signals.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 const char* const renderUsage =
@@ -33,21 +36,15 @@ const char* const renderUsage =
     "                  rest left to the video encoder); each plays the demo from its start and skips\n"
     "                  ahead to its frames, which come out the same as when one process draws them all.\n"
     "                  --jobs 1 draws every frame in order in one process\n"
-    "  --version       print the version and exit\n";
+    "  --version       print the version and exit\n"
+    "\n"
+    "Part one ends at 3100 and part two with its first frame past 3200; a time past the end draws the\n"
+    "part's last frame, and says so. Files are written under a temporary name beside them and renamed when\n"
+    "complete. Exit status: 0 on success, 1 on a failure, 2 for a wrong command line.\n";
 
 // x264's presets, fastest first.
 static const char* const encoderPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
                                              "medium",    "slow",      "slower",   "veryslow"};
-
-static bool parseInt(const char* text, int low, int high, int& value)
-{
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end || v < low || v > high)
-        return false;
-    value = int(v);
-    return true;
-}
 
 // A plain decimal number: digits, optionally a point and more digits. It also names a file, so nothing
 // else (no sign, exponent or path character) is accepted.
@@ -86,106 +83,87 @@ static bool parseTimes(const char* list, std::vector<StillTime>& times)
            }) == times.end();
 }
 
-ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& message)
+static bool timesFit(const std::string& value)
 {
-    bool partGiven = false, presetGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h")
-            return ParseResult::help;
-        if (arg == "--version")
-            return ParseResult::version;
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        bool takesValue = arg == "--data" || arg == "--fps" || arg == "--size" || arg == "--at" ||
-                          arg == "--part" || arg == "-o" || arg == "--video" || arg == "--jobs" ||
-                          arg == "--preset";
-        if (!takesValue) {
-            message = "unknown argument '" + arg + "'";
-            return ParseResult::error;
-        }
-        if (!value) {
-            message = arg + " needs a value";
-            return ParseResult::error;
-        }
-        ++i;
-        if (arg == "--data") {
-            options.data = value;
-        } else if (arg == "--fps") {
-            if (!parseInt(value, 1, 1000, options.fps)) {
-                message = "--fps takes a whole number of frames per second from 1 to 1000, not '" +
-                          std::string(value) + "'";
-                return ParseResult::error;
-            }
-        } else if (arg == "--size") {
-            const char* x = std::strchr(value, 'x');
-            std::string w = x ? std::string(value, x) : "";
-            if (!x || !parseInt(w.c_str(), 16, 8192, options.width) || !parseInt(x + 1, 16, 8192, options.height)) {
-                message = "--size takes WxH with each side from 16 to 8192 pixels, such as 1280x960, not '" +
-                          std::string(value) + "'";
-                return ParseResult::error;
-            }
-        } else if (arg == "--at") {
-            if (!parseTimes(value, options.times)) {
-                message = "--at takes different clock values such as 900 or 900,1500.5 (plain decimal numbers), "
-                          "not '" + std::string(value) + "'";
-                return ParseResult::error;
-            }
-        } else if (arg == "--part") {
-            if (!parseInt(value, 1, 2, options.part)) {
-                message = "--part is 1 or 2, not '" + std::string(value) + "'";
-                return ParseResult::error;
-            }
-            partGiven = true;
-        } else if (arg == "--jobs") {
-            if (!parseInt(value, 1, 256, options.jobs)) {
-                message = "--jobs takes a number of processes from 1 to 256, not '" + std::string(value) + "'";
-                return ParseResult::error;
-            }
-        } else if (arg == "--preset") {
-            if (std::none_of(std::begin(encoderPresets), std::end(encoderPresets),
-                             [&](const char* preset) { return std::strcmp(preset, value) == 0; })) {
-                message = "--preset is one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower "
-                          "and veryslow, not '" + std::string(value) + "'";
-                return ParseResult::error;
-            }
-            options.preset = value;
-            presetGiven = true;
-        } else if (arg == "-o") {
-            options.outputDir = value;
-        } else {
-            options.video = value;
-        }
-    }
+    std::vector<StillTime> times;
+    return parseTimes(value.c_str(), times);
+}
+
+static bool presetFits(const std::string& value)
+{
+    return std::any_of(std::begin(encoderPresets), std::end(encoderPresets),
+                       [&](const char* preset) { return value == preset; });
+}
+
+// The checks that reach across options, then the run.
+static int runWithOptions(const Invocation& invocation)
+{
+    RenderOptions options;
+    if (invocation.has("--data"))
+        options.data = invocation.value("--data");
+    options.fps = int(wholeValue(invocation, "--fps", options.fps));
+    sizeValue(invocation, "--size", options.width, options.height);
+    options.part = int(wholeValue(invocation, "--part", options.part));
+    options.outputDir = invocation.value("-o");
+    options.video = invocation.value("--video");
+    options.jobs = int(wholeValue(invocation, "--jobs", options.jobs));
+    if (invocation.has("--preset"))
+        options.preset = invocation.value("--preset");
+    if (invocation.has("--at"))
+        for (const std::string& list : invocation.options.at("--at"))
+            if (!parseTimes(list.c_str(), options.times))
+                return usageError(invocation, "--at takes different clock values: one frame is drawn for each");
     bool stills = !options.times.empty();
-    if (stills == !options.video.empty()) {
-        message = "give either --at with -o, or --video";
-        return ParseResult::error;
-    }
-    if (stills && options.outputDir.empty()) {
-        message = "--at needs -o DIR, the folder for the pictures";
-        return ParseResult::error;
-    }
-    if (stills && presetGiven) {
-        message = "--preset goes with --video";
-        return ParseResult::error;
-    }
-    if (!stills && (partGiven || !options.outputDir.empty())) {
-        message = "--part and -o go with --at; --video writes the whole demo";
-        return ParseResult::error;
-    }
-    if (!stills && (options.width % 2 || options.height % 2)) {
-        message = "a video needs an even width and height";
-        return ParseResult::error;
-    }
+    if (!stills && options.video.empty())
+        return usageError(invocation, "give either --at with -o, or --video");
+    if (!stills && (options.width % 2 || options.height % 2))
+        return usageError(invocation, "a video needs an even width and height");
     if (stills && options.part == 1) {
         // Part one ends on its first frame at partOneEnd or later; only one such frame exists.
         long late = std::count_if(options.times.begin(), options.times.end(),
                                   [](const StillTime& t) { return t.value >= partOneEnd; });
-        if (late > 1) {
-            std::string end = std::to_string(int(partOneEnd));
-            message = "part one ends at " + end + ": only one --at value can be " + end + " or later";
-            return ParseResult::error;
-        }
+        std::string end = std::to_string(int(partOneEnd));
+        if (late > 1)
+            return usageError(invocation,
+                              "part one ends at " + end + ": only one --at value can be " + end + " or later");
     }
-    return ParseResult::run;
+    const char* last = stills ? options.times.back().text.c_str() : "";
+    if (stills && options.part == 1 && options.times.back().value > partOneEnd)
+        std::fprintf(stderr, "afterglow-render: part 1 ends at %.0f, so the frame at %s is its last one, which is black\n",
+                     double(partOneEnd), last);
+    if (stills && options.part == 2 && options.times.back().value > partTwoEnd)
+        std::fprintf(stderr,
+                     "afterglow-render: part 2 ends with its first frame past %.0f; the program never shows the frame "
+                     "at %s, drawn here as the part would draw it then\n",
+                     double(partTwoEnd), last);
+    // The processes that draw side by side are forked while this one has no other thread; then an
+    // interrupted run leaves neither its working folder nor a partial video behind.
+    RenderStart start;
+    if (int code = startRenderer(options, start))
+        return code;
+    endOnSignals("afterglow-render");
+    return runRenderer(options, start);
+}
+
+int runRenderCommandLine(int argc, char** argv)
+{
+    const ToolSpec tool = {"afterglow-render", renderUsage, {{nullptr, 0, 0,
+        {{.name = "--data", .valueName = "PACK", .form = ValueForm::text},
+         {.name = "--fps", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = 1000,
+          .unit = "frames per second"},
+         {.name = "--size", .valueName = "WxH", .form = ValueForm::size, .low = 16, .high = 8192},
+         {.name = "--at", .valueName = "T[,T...]", .form = ValueForm::custom, .check = timesFit,
+          .accepts = "different clock values such as 900 or 900,1500.5 (plain decimal numbers)"},
+         {.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
+         {.name = "-o", .valueName = "DIR", .form = ValueForm::text},
+         {.name = "--video", .valueName = "OUT", .form = ValueForm::text},
+         {.name = "--jobs", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = 256,
+          .unit = "processes"},
+         {.name = "--preset", .valueName = "P", .form = ValueForm::custom, .check = presetFits,
+          .accepts = "one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower and veryslow"}},
+        renderUsage, runWithOptions,
+        {{"--at", "--video", "give either --at with -o, or --video"}},
+        {{"--at", "-o", "the folder for the pictures"}, {"-o", "--at", "--video writes the whole demo"},
+         {"--part", "--at", "--video writes the whole demo"}, {"--preset", "--video", "it sets the encoder's speed"}}}}};
+    return runCommandLine(tool, argc, argv);
 }

@@ -21,9 +21,7 @@ struct RenderOptions {
     std::string preset = "fast";   // --preset: the H.264 encoder's speed
 };
 
-enum class ParseResult { run, help, version, error };
-
 extern const char* const renderUsage;
 
-// On error, message says what is wrong with the command line.
-ParseResult parseRenderOptions(int argc, char** argv, RenderOptions& options, std::string& message);
+// Checks the command line and renders what it asks for: the exit status, 2 for a wrong line.
+int runRenderCommandLine(int argc, char** argv);

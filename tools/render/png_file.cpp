@@ -1,32 +1,34 @@
 #include "png_file.h"
 
+#include "file_io.h"
+
 #include <png.h>
 
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
-// The framebuffer's alpha is whatever the blending left there, so it is not written.
+static void appendBytes(png_structp png, png_bytep data, size_t length)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+// The framebuffer's alpha is whatever the blending left there, so it is not written. The file is made in
+// memory and replaces the old one whole.
 bool writePng(const std::string& path, int width, int height, const uint8_t* pixels, std::string& error)
 {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
+    std::vector<uint8_t> file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     std::vector<uint8_t> row(size_t(width) * 3);
     // libpng reports its failures by a long jump back here.
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(file);
         error = path + ": libpng could not write the picture";
         return false;
     }
-    png_init_io(png, file);
+    png_set_write_fn(png, &file, appendBytes, nullptr);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -38,9 +40,5 @@ bool writePng(const std::string& path, int width, int height, const uint8_t* pix
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(file) != 0) {
-        error = path + ": " + std::strerror(errno);
-        return false;
-    }
-    return true;
+    return writeWholeFile(path, file, error);
 }

@@ -265,9 +265,11 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
 // The pack that the demo's start-up opens, through packFilePath.
 static bool choosePack(const fs::path& pack)
 {
-    std::error_code failure;
-    if (!fs::is_regular_file(pack, failure)) {
-        std::fprintf(stderr, "afterglow-render: %s: no such data pack\n", pack.c_str());
+    struct stat info;
+    bool found = stat(pack.c_str(), &info) == 0;
+    if (!found || !S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "afterglow-render: cannot play the data pack '%s': %s\n", pack.c_str(),
+                     found ? "it is not a regular file" : std::strerror(errno));
         return false;
     }
     playedPack = pack.string();
