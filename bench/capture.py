@@ -1,7 +1,7 @@
 """afterglow-render --video of the whole demo, beside real time: the wall time of each capture against the
 length of the video it makes, at 640x480 and 30 frames a second and at 1440x1080 and 60, with the encoder's
-default preset and with veryfast, and the machine's load average before and after each (the capture shares
-the cores with whatever else runs)."""
+default preset (veryfast) and with fast, and the machine's load average before and after each (the capture
+shares the cores with whatever else runs)."""
 
 import os
 import re
@@ -19,7 +19,7 @@ def load():
         return f.read().split()[0]
 
 
-def capture(size, fps, folder, preset="fast"):
+def capture(size, fps, folder, preset="veryfast"):
     video = os.path.join(folder, f"demo-{size}-{fps}.mp4")
     before = load()
     started = time.monotonic()
@@ -38,7 +38,7 @@ def capture(size, fps, folder, preset="fast"):
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
-        for preset in ("fast", "veryfast"):
+        for preset in ("veryfast", "fast"):
             for size, fps in (("640x480", 30), ("1440x1080", 60)):
                 capture(size, fps, folder, preset)
 

@@ -18,7 +18,7 @@ struct RenderOptions {
     std::string outputDir;         // -o, with --at
     std::string video;             // --video
     int jobs = 0;                  // --jobs; 0: from the machine's cores
-    std::string preset = "fast";   // --preset: the H.264 encoder's speed
+    std::string preset = "veryfast";  // --preset: the H.264 encoder's speed
 };
 
 extern const char* const renderUsage;

@@ -62,8 +62,9 @@ bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int 
     processes.assign(size_t(count), RenderProcess{});
     for (int index = 0; index < count; ++index) {
         RenderProcess& process = processes[size_t(index)];
-        if (!makeFrameRing(process.ring, chunk, frameBytes, true)) {
-            error = "cannot reserve " + std::to_string(chunk * frameBytes) + " bytes of shared memory for frames";
+        if (!makeFrameRing(process.ring, chunk * chunksInRing, frameBytes, true)) {
+            error = "cannot reserve " + std::to_string(chunk * chunksInRing * frameBytes) +
+                    " bytes of shared memory for frames";
             stopRenderProcesses(processes, false);
             return false;
         }

@@ -20,7 +20,11 @@ using PlanMaker = FramePlan (*)(const RenderOptions& options);
 // Captured frame i of the plan is drawn by process (i / chunk) % count.
 int processOfFrame(size_t i, int count, int chunk);
 
-// Forks count processes, each with a ring of chunk slots, that make their own offscreen context, run
+// A process's ring holds this many of its chunks: it may draw ahead of the writer by that much, so that a
+// chunk slower than the others holds the rest up only once the rings are full.
+constexpr int chunksInRing = 4;
+
+// Forks count processes, each with a ring of chunksInRing chunks, that make their own offscreen context, run
 // initDemo with its messages silenced (the caller shows them once) and draw their chunks. Must be called
 // before the caller starts a thread or makes a GL context.
 bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int chunk, const RenderOptions& options,

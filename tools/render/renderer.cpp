@@ -88,14 +88,14 @@ static int processCount(const RenderOptions& options)
 }
 
 // Captured frames a process draws in a row: enough that skipping ahead to them and the unseen frame before
-// them are a small part of its work, few enough that those waiting for their turn fit in 48 MiB a process.
-// Each still is a chunk of its own.
+// them are a small part of its work, few enough that its ring of them fits in 96 MiB. Each still is a chunk
+// of its own.
 static int chunkFrames(const RenderOptions& options)
 {
     if (options.video.empty())
         return 1;
     size_t frameBytes = size_t(options.width) * options.height * 4;
-    return int(std::clamp<size_t>((size_t(48) << 20) / frameBytes, 2, 32));
+    return int(std::clamp<size_t>((size_t(96) << 20) / (frameBytes * chunksInRing), 2, 32));
 }
 
 // What becomes of each captured frame, given in order with its number among them.
