@@ -224,8 +224,8 @@ def test_video_holds_both_parts_with_their_sound():
 
 def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
     """SIGINT or SIGTERM while the video is being written: the run ends within a second with exit status 128
-    + the signal's number, the partial video and the working folder are gone, and an earlier video of that
-    name is left as it was."""
+    + the signal's number, the streams being encoded beside it, the partial video and the working folder are
+    gone, and an earlier video of that name is left as it was."""
     for number in (signal.SIGINT, signal.SIGTERM):
         with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
             temporary = os.path.join(out, "tmp")
@@ -240,8 +240,8 @@ def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
             partial = []
             while not any(os.path.getsize(os.path.join(out, name)) for name in partial):
                 assert proc.poll() is None, f"ended with {proc.returncode} before writing"
-                assert time.monotonic() < deadline, "no partial video within a minute"
-                partial = [name for name in os.listdir(out) if name.startswith("demo.partial-")]
+                assert time.monotonic() < deadline, "no stream encoded within a minute"
+                partial = [name for name in os.listdir(out) if name.startswith(("demo.frames-", "demo.sound-"))]
                 time.sleep(0.02)
             code, err, took = xvfb.end_by_signal(proc, number)
             time.sleep(0.3)  # an ffmpeg still running would write again

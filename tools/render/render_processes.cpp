@@ -1,5 +1,6 @@
 #include "render_processes.h"
 
+#include "captured_frame.h"
 #include "demo/demo.h"
 #include "render/picture.h"
 #include "seams.h"
@@ -20,12 +21,6 @@ int processOfFrame(size_t i, int count, int chunk)
     return int(i / size_t(chunk) % size_t(count));
 }
 
-void readFrame(int width, int height, uint8_t* pixels)
-{
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-}
-
 [[noreturn]] static void drawFrames(int index, int count, int chunk, FrameRing& ring, const RenderOptions& options,
                                     PlanMaker makePlan)
 {
@@ -36,6 +31,9 @@ void readFrame(int width, int height, uint8_t* pixels)
     if (!createOffscreenContext(offscreen, options.width, options.height, error))
         _exit(1);
     setPictureDrawable(options.width, options.height);
+    FrameReader reader;
+    if (!makeFrameReader(reader, options, error))
+        _exit(1);
     initDemo();
     FramePlan plan = makePlan(options);
     Player player;
@@ -46,7 +44,7 @@ void readFrame(int width, int height, uint8_t* pixels)
             uint8_t* slot = slotToFill(ring);
             if (!slot)
                 _exit(1);  // the renderer has stopped
-            readFrame(options.width, options.height, slot);
+            readCapturedFrame(reader, slot);
             if (!slotFilled(ring))
                 _exit(1);
         }
@@ -57,7 +55,7 @@ void readFrame(int width, int height, uint8_t* pixels)
 bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int chunk, const RenderOptions& options,
                           PlanMaker makePlan, std::string& error)
 {
-    size_t frameBytes = size_t(options.width) * options.height * 4;
+    size_t frameBytes = capturedFrameBytes(options);
     pid_t parent = getpid();
     processes.assign(size_t(count), RenderProcess{});
     for (int index = 0; index < count; ++index) {

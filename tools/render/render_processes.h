@@ -34,6 +34,3 @@ bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int 
 bool stopRenderProcesses(std::vector<RenderProcess>& processes, bool finished);
 // Why process index did not deliver its frames, once it has ended.
 std::string renderProcessFailure(std::vector<RenderProcess>& processes, int index);
-
-// The offscreen framebuffer, bottom row first as GL keeps it, width * height * 4 bytes of RGBA.
-void readFrame(int width, int height, uint8_t* pixels);

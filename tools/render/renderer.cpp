@@ -1,5 +1,6 @@
 #include "renderer.h"
 
+#include "captured_frame.h"
 #include "clock/clock.h"
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
@@ -94,8 +95,7 @@ static int chunkFrames(const RenderOptions& options)
 {
     if (options.video.empty())
         return 1;
-    size_t frameBytes = size_t(options.width) * options.height * 4;
-    return int(std::clamp<size_t>((size_t(96) << 20) / (frameBytes * chunksInRing), 2, 32));
+    return int(std::clamp<size_t>((size_t(96) << 20) / (capturedFrameBytes(options) * chunksInRing), 2, 32));
 }
 
 // What becomes of each captured frame, given in order with its number among them.
@@ -124,8 +124,15 @@ static Taken takeFrames(const std::vector<FrameRing*>& rings, int chunk, size_t 
 static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, const FrameSink& sink)
 {
     FrameRing ring;
-    if (!makeFrameRing(ring, 3, size_t(options.width) * options.height * 4, false)) {
+    FrameReader reader;
+    std::string error;
+    if (!makeFrameReader(reader, options, error)) {
+        std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
+        return false;
+    }
+    if (!makeFrameRing(ring, 3, capturedFrameBytes(options), false)) {
         std::fprintf(stderr, "afterglow-render: cannot reserve memory for frames\n");
+        freeFrameReader(reader);
         return false;
     }
     Taken taken{};
@@ -139,13 +146,14 @@ static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, con
         uint8_t* slot = slotToFill(ring);
         if (!slot)
             break;  // the writer has stopped and said why
-        readFrame(options.width, options.height, slot);
+        readCapturedFrame(reader, slot);
         if (!slotFilled(ring))
             break;
     }
     closeProducerSide(ring);
     writer.join();
     freeFrameRing(ring);
+    freeFrameReader(reader);
     return taken.ok;
 }
 
@@ -199,6 +207,23 @@ static bool writeTrackFile(int part, const fs::path& file)
     return bool(out.flush());
 }
 
+// A new file beside output named <stem>.<tag>-XXXXXX<extension>, with an ordinary file's rights, which a
+// signal removes; empty where it cannot be made.
+static bool temporaryBeside(const fs::path& output, const char* tag, const std::string& extension, std::string& path)
+{
+    path = (output.parent_path() / (output.stem().string() + "." + tag + "-XXXXXX")).string() + extension;
+    int fd = -1;
+    if (!makeTemporaryFile(path, int(extension.size()), fd)) {
+        path.clear();
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // mkstemps makes the file private; the video gets an ordinary file's rights
+    close(fd);
+    return true;
+}
+
 static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
 {
     const RenderOptions& options = run.options;
@@ -218,33 +243,34 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
         }
         sound.push_back(segment);
     }
-    // ffmpeg writes beside the output under a name of its own, with the output's extension for the format,
+    // ffmpeg writes beside the output under names of its own, with the extensions that give the formats,
     // and the file takes the output's name only once it is complete.
-    std::string partial = (output.parent_path() / (output.stem().string() + ".partial-XXXXXX")).string() +
-                          output.extension().string();
-    int fd = -1;
-    if (!makeTemporaryFile(partial, int(output.extension().string().size()), fd)) {
+    std::string partial, frames, soundFile;
+    if (!temporaryBeside(output, "partial", output.extension().string(), partial) ||
+        !temporaryBeside(output, "frames", ".mp4", frames) || !temporaryBeside(output, "sound", ".m4a", soundFile)) {
         std::fprintf(stderr, "afterglow-render: cannot write in %s: %s\n", output.parent_path().c_str(),
                      std::strerror(errno));
+        for (const std::string& file : {partial, frames, soundFile})
+            if (!file.empty()) {
+                unlink(file.c_str());
+                forgetTemporary(file);
+            }
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);  // mkstemps makes the file private; the video gets an ordinary file's rights
-    close(fd);
     std::string error;
     VideoPipe video;
     bool started =
-        startVideo(video, partial, options.width, options.height, options.fps, options.preset, sound, error);
+        startVideo(video, partial, frames, soundFile, options.width, options.height, options.fps, options.preset, sound,
+                   error);
     int64_t total = int64_t(run.plan.captured.size());
     bool ok = started && drawRun(run, [&](size_t i, const uint8_t* pixels) {
-        if (!writeVideoFrame(video, pixels, options.width, options.height, error))
+        if (!writeVideoFrame(video, pixels, capturedFrameBytes(options), error))
             return false;
         showProgress(progress, int64_t(i) < partOneFrames ? "part 1" : "part 2", int64_t(i) + 1, total);
         return true;
     });
     if (started)
-        ok = finishVideo(video, error) && ok;
+        ok = finishVideo(video, ok, error) && ok;
     if (ok && std::rename(partial.c_str(), output.c_str()) != 0) {
         error = std::string("cannot rename the finished video to it: ") + std::strerror(errno);
         ok = false;
@@ -254,6 +280,10 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
         if (!error.empty())
             std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
         unlink(partial.c_str());
+    }
+    for (const std::string& file : {frames, soundFile}) {
+        unlink(file.c_str());
+        forgetTemporary(file);
     }
     forgetTemporary(partial);
     if (!ok)
