@@ -56,7 +56,8 @@ ArchiveWalk listEntries(const Archive& archive, ArchiveEntry* entries, uint32_t 
 // bytes). loadPack names its image here; tests of the loaders name images of their own.
 void usePackArchive(const Archive& archive, uint8_t* window);
 Archive packArchive();  // empty until an image is named
-// extractEntry on the data pack, for the start-ups and the loaders they call; main thread only.
+// extractEntry on the data pack, for the start-ups and the loaders they call; one thread at a time (the
+// demo's start-up loads on a thread of its own, then hands the pack to the main thread).
 uint32_t extractEntry(const char* name, uint8_t* destination, uint32_t capacity);
 
 // Why the image is no archive at all, or null when it is one: it must hold a marker block and a main

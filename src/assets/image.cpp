@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // libjpeg-turbo keeps no process-wide state: each decode sets up and releases its own decompressor, so
 // there is nothing to prepare here. The step stays so that both start-up sequences read as before.
@@ -14,21 +15,25 @@ void initJpegDecoder() {}
 // The box carries the decoder's code only; standard error gets the entry and the decoder's own words.
 static void reportJpegFailure(const char* name, uint32_t size, const JpegStatus& status)
 {
-    std::fprintf(stderr, "afterglow: %s: %s\n", name, size == 0 ? "not in the pack, or empty" : status.text);
+    std::string line =
+        std::string("afterglow: ") + name + ": " + (size == 0 ? "not in the pack, or empty" : status.text);
+    reportLine(line.c_str());
     showError("IJL error #", status.code);
 }
 
-void loadImage(const char* name, Image* image)
+bool readImageHeader(const char* name, const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height)
 {
-    uint32_t size = extractToScratch(name);
-    int32_t width = 0, height = 0;
-    JpegStatus header = readJpegSize(scratchBuffer, size, &width, &height);
-    if (header.code != 0) {
-        reportJpegFailure(name, size, header);
-        width = height = 0;
-    }
-    // The pixels are the one and last allocation, even for a failed header (0 bytes), because the demo
-    // gives every picture's block back with arenaUndoLast once its texture is made.
+    *width = *height = 0;
+    JpegStatus header = readJpegSize(bytes, size, width, height);
+    if (header.code == 0)
+        return true;
+    reportJpegFailure(name, size, header);
+    *width = *height = 0;
+    return false;
+}
+
+uint8_t* allocateImagePixels(const char* name, int32_t width, int32_t height)
+{
     int64_t bytes = int64_t(width) * height * 4;
     if (bytes > INT32_MAX) {
         char text[160];
@@ -36,13 +41,26 @@ void loadImage(const char* name, Image* image)
                       height);
         fatalError(text);
     }
-    uint8_t* pixels = arenaAlloc(static_cast<int32_t>(bytes), name);
-    *image = Image{width, height, pixels};
-    if (header.code != 0)
-        return;  // a second try could only fail the same way
-    JpegStatus body = decodeJpeg(scratchBuffer, size, pixels, width, height);
+    return arenaAlloc(static_cast<int32_t>(bytes), name);
+}
+
+void decodeImage(const char* name, const uint8_t* bytes, uint32_t size, const Image* image)
+{
+    JpegStatus body = decodeJpeg(bytes, size, image->pixels, image->width, image->height);
     if (body.code != 0)
         reportJpegFailure(name, size, body);
+}
+
+void loadImage(const char* name, Image* image)
+{
+    uint32_t size = extractToScratch(name);
+    int32_t width = 0, height = 0;
+    bool decodable = readImageHeader(name, scratchBuffer, size, &width, &height);
+    // The pixels are the one and last allocation, even for a failed header (0 bytes), because the demo
+    // gives every picture's block back with arenaUndoLast once its texture is made.
+    *image = Image{width, height, allocateImagePixels(name, width, height)};
+    if (decodable)  // a second try could only fail the same way
+        decodeImage(name, scratchBuffer, size, image);
 }
 
 void showError(const char* text, int32_t code)

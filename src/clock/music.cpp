@@ -32,17 +32,35 @@ static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t 
     return stream;
 }
 
-void loadMusic()
+TrackBytes extractFirstTrack()
 {
+    return {scratchBuffer, extractToScratch(firstTrackEntry)};
+}
+
+TrackBytes extractSecondTrack()
+{
+    uint8_t* buffer = arenaAlloc(secondTrackCapacity, secondTrackEntry);
+    return {buffer, extractEntry(secondTrackEntry, buffer, secondTrackCapacity)};
+}
+
+void createFirstStream(const TrackBytes& track)
+{
+    musicStreams[0] = createTrack(firstTrackEntry, track.bytes, track.size);
     // The first track plays from scratchBuffer until the part switch stops it; no extraction into the
     // buffer can overwrite it meanwhile.
-    uint32_t size = extractToScratch(firstTrackEntry);
-    musicStreams[0] = createTrack(firstTrackEntry, scratchBuffer, size);
     if (musicStreams[0] != 0)
         holdScratchBuffer(firstTrackEntry);
-    uint8_t* buffer = arenaAlloc(secondTrackCapacity, secondTrackEntry);
-    size = extractEntry(secondTrackEntry, buffer, secondTrackCapacity);
-    musicStreams[1] = createTrack(secondTrackEntry, buffer, size);
+}
+
+void createSecondStream(const TrackBytes& track)
+{
+    musicStreams[1] = createTrack(secondTrackEntry, track.bytes, track.size);
+}
+
+void loadMusic()
+{
+    createFirstStream(extractFirstTrack());
+    createSecondStream(extractSecondTrack());
 }
 
 void playMusic(int32_t index)

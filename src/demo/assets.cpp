@@ -1,8 +1,8 @@
 // What the demo loads, and into which slot: part one's textures, part two's pictures and word strips, and
 // the meshes.
-#include "assets/arena.h"
 #include "assets/image.h"
 #include "assets/mesh.h"
+#include "demo/start_up.h"
 #include "demo/timeline.h"
 
 Image wordsImage{};
@@ -19,28 +19,29 @@ void loadPartOneTextures()
     // One work record, reused: each picture's pixels go back to the arena once they are uploaded.
     Image work{};
     for (int32_t slot = 0; slot < demoTextureCount; ++slot) {
-        loadImage(partOneTextureEntries[slot], &work);
-        textureSlots[slot] = createTexture(&work);
-        arenaUndoLast(work.pixels);
+        StartUpPicture picture = StartUpPicture(firstPartOnePicture + slot);
+        takeImage(picture, &work);
+        textureSlots[slot] = takeTexture(picture, &work);
+        giveImageBack(picture, &work);
     }
 }
 
 // Nothing here goes back to the arena: part two's pictures keep their pixels for the whole run.
 void loadPartTwoAssets()
 {
-    loadImage(wordsEntry, &wordsImage);
+    takeImage(wordsPicture, &wordsImage);
     for (int i = 0; i < pictureCount; ++i)
-        loadImage(pictureEntries[i], &pictureImages[i]);
+        takeImage(StartUpPicture(firstShowPicture + i), &pictureImages[i]);
     for (int i = 0; i < pictureCount; ++i)
-        pictureTextures[i] = createTexture(&pictureImages[i]);
-    loadImage(screenEntry, &screenImage);
-    sliceSheet(&wordsImage, wordsEntry, wordStripWidth, wordStripHeight, wordStripCount, wordStrips);
-    screenTexture = createTexture(&screenImage);
+        pictureTextures[i] = takeTexture(StartUpPicture(firstShowPicture + i), &pictureImages[i]);
+    takeImage(screenPicture, &screenImage);
+    takeSheet(&wordsImage, wordStrips);
+    screenTexture = takeTexture(screenPicture, &screenImage);
 }
 
 void loadDemoMeshes()
 {
     for (int32_t slot = 0; slot < demoMeshCount; ++slot)
-        loadMesh(meshEntries[slot], slot);
-    computeVertexNormals(envMeshRest);
+        takeMesh(slot);
+    takeNormals();
 }

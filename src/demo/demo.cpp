@@ -6,6 +6,7 @@
 #include "clock/music.h"
 #include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
+#include "demo/start_up.h"
 #include "demo/timeline.h"
 #include "game/game.h"
 #include "render/quads.h"
@@ -21,27 +22,26 @@ GLUquadric* sphereQuadric = nullptr;
 static void showLoadingPicture()
 {
     Image loading{};
-    loadImage(loadingPictureEntry, &loading);
+    takeImage(loadingPicture, &loading);
     glClearColor(0, 0, 0, 0);
     glEnable(GL_TEXTURE_2D);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     loadFrameProjection();
-    loadingTexture = createTexture(&loading);
+    loadingTexture = takeTexture(loadingPicture, &loading);
     drawSprite(0, 0, 1.0f, 640, 480, loadingTexture);
-    arenaUndoLast(loading.pixels);
+    giveImageBack(loadingPicture, &loading);
     // Stays on screen, unchanged, until the first frame: nothing is drawn while the rest loads.
     presentFrame();
 }
 
 void initDemo()
 {
-    if (probeOptionalLibrary()) {
+    // A start-up loading ahead was started only where the mode is the demo for certain.
+    if (!demoPreloaded() && probeOptionalLibrary()) {
         initInteractive();
         return;
     }
-    initJpegDecoder();
-    initArena(demoArenaSize);
-    loadPack(packFilePath("data.").c_str());
+    takePack();
     showLoadingPicture();
     loadPartOneTextures();
     loadPartTwoAssets();
@@ -52,10 +52,28 @@ void initDemo()
     gluQuadricTexture(sphereQuadric, GL_TRUE);
     // The music starts before the clock, so the first tick already finds the track a few ms in.
     initMusic();
-    loadMusic();
+    createFirstStream(takeFirstTrack());
+    createSecondStream(takeSecondTrack());
+    endStartUpLoads();
     playMusic(0);
     startClock(35);
     setTickSource(musicTick, 0.0f);
+}
+
+void skipFrame()
+{
+    // The game counts its own drawn frames and is never played on a virtual clock.
+    if (optionalLibrary)
+        return;
+    if (!partOneActive) {
+        skipPartTwoFrame();
+        return;
+    }
+    // Every scene of part one moves the floating word.
+    if (demoTime.load(std::memory_order_relaxed) < partOneEnd)
+        skipFloatingWord();
+    else
+        partOneActive = 0;
 }
 
 void renderFrame()

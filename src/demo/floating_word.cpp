@@ -37,6 +37,12 @@ static void spawn(float time)
         floatWordVelY = -floatWordVelY;
 }
 
+static void drift()
+{
+    floatWordX += floatWordVelX;
+    floatWordY -= floatWordVelY;
+}
+
 void drawFloatingWord()
 {
     float time = demoTime.load(std::memory_order_relaxed);
@@ -52,6 +58,14 @@ void drawFloatingWord()
     drawSprite(floatWordX, floatWordY, 0.003f * d, 200 * grow, 21 * grow, wordStrips[floatingWordStrip]);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    floatWordX += floatWordVelX;
-    floatWordY -= floatWordVelY;
+    drift();
+}
+
+void skipFloatingWord()
+{
+    float time = demoTime.load(std::memory_order_relaxed);
+    if (spawnDue(time))
+        spawn(time);
+    else
+        drift();
 }

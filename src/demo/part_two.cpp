@@ -17,6 +17,9 @@ float pictureZoom = 0;
 
 constexpr int openingTitleStrip = 21;
 constexpr int endTitleStrip = 22;
+// The picture show runs from the end of the opening title until the screen goes black before the end title.
+constexpr float pictureShowStart = 230;
+constexpr float pictureShowEnd = 2985;
 
 // One row of the word schedule: the strip is up while the group's clock is in [from, until), and slides
 // from its start time offset.
@@ -85,14 +88,29 @@ static void drawWordSchedule()
     drawWordGroup(groupC, roundedClock(1508));
 }
 
-void drawPictureShow()
+// The zoom and the turn, in degrees, of the current cycle t units into the show.
+static float turnPictureCycle(float t)
 {
-    float t = now() - 230;
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     float u = t - pictureCycleStart;
     pictureZoom = std::pow(2.0f, 0.01f * u);
-    float a = 0.20737f * u;
+    return 0.20737f * u;
+}
+
+// A cycle that has turned 90 degrees hands over to the next pair of pictures from the next frame on.
+static void endPictureCycle(float t, float a)
+{
+    if (a >= 90) {
+        pictureCycleStart = t;
+        pictureIndex += 2;
+    }
+}
+
+void drawPictureShow()
+{
+    float t = now() - pictureShowStart;
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    float a = turnPictureCycle(t);
     float cx = float(0.17 * std::sin(0.024 * t));
     float cy = float(0.17 * std::sin(0.013 * t));
     // Over each half-cycle the zoom grows about 4.5 times, which the factor 0.222 undoes, so each picture
@@ -105,10 +123,7 @@ void drawPictureShow()
         drawRotatedSprite(cx, cy, pictureZoom, 1 - 0.0222f * (a - 45), a, picture(i - 1));
         drawRotatedSprite(cx, cy, 0.222f * pictureZoom, 0.0222f * (a - 45), a - 45, picture(i));
     }
-    if (a >= 90) {
-        pictureCycleStart = t;
-        pictureIndex += 2;
-    }
+    endPictureCycle(t, a);
     glDisable(GL_BLEND);
 }
 
@@ -118,12 +133,18 @@ static void drawStrobe(float since)
     drawFade(0, 0, float(1 - std::sin(1.05 * since)), 1);
 }
 
-void drawPartTwoFrame()
+// The first frame of part two makes the switch, whether it is drawn or skipped.
+static void switchIfPending()
 {
     if (switchPending) {
         switchToPartTwo();
         switchPending = 0;
     }
+}
+
+void drawPartTwoFrame()
+{
+    switchIfPending();
     glClearColor(0, 0, 0, 0);
     glEnable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
@@ -131,14 +152,14 @@ void drawPartTwoFrame()
     loadFrameProjection();
 
     float time = now();
-    if (time < 230) {
+    if (time < pictureShowStart) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         drawSprite(64, 213, 0.01f * time, 512, 54, wordStrips[openingTitleStrip]);
         if (time > 210)
             drawStrobe(time - 210);
     } else {
-        if (time < 2985) {
+        if (time < pictureShowEnd) {
             drawPictureShow();
             // The overlay: first a dark copy shifted 8 pixels right and down (destination times one minus
             // the overlay's colour), then the overlay added on top.
@@ -148,7 +169,7 @@ void drawPartTwoFrame()
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             drawSprite(0, 0, 1, 640, 480, screenTexture);
         }
-        if (time > 2960 && time < 2985)
+        if (time > 2960 && time < pictureShowEnd)
             drawStrobe(time - 2960);
         if (time > 3000) {
             glEnable(GL_BLEND);
@@ -160,4 +181,16 @@ void drawPartTwoFrame()
             postQuit();
     }
     drawWordSchedule();
+}
+
+void skipPartTwoFrame()
+{
+    switchIfPending();
+    float time = now();
+    if (time >= pictureShowStart && time < pictureShowEnd) {
+        float t = time - pictureShowStart;
+        endPictureCycle(t, turnPictureCycle(t));
+    }
+    if (time > partTwoEnd)
+        postQuit();
 }

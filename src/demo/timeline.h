@@ -46,8 +46,10 @@ void drawShipScene();
 void drawCityScene();
 void drawMorphScene();
 void drawFloatingWord();
+void skipFloatingWord();           // what drawFloatingWord changes, without drawing
 void deformEnvMesh();              // rebuilds envMeshDeformed from envMeshRest for the next frame
 
 void drawPartTwoFrame();
+void skipPartTwoFrame();           // what drawPartTwoFrame changes, without drawing
 void drawPictureShow();
 void drawWordStrip(int32_t index, int32_t offset);  // expects GL_BLEND on; leaves (SRC_ALPHA, ONE)

@@ -5,6 +5,7 @@
 #include "game/library.h"
 
 #include <cstring>
+#include <string>
 
 void* optionalLibrary = nullptr;
 
@@ -53,6 +54,19 @@ void descrambleLibraryNames()
 {
     for (uint8_t& byte : libraryNameBlock)
         byte ^= libraryNameKey;
+}
+
+std::string libraryFileName()
+{
+    static constexpr std::array<uint8_t, libraryNameBlockSize> kept = scrambledNames();
+    std::string name;
+    for (uint8_t byte : kept) {
+        char plain = char(byte ^ libraryNameKey);
+        if (plain == 0)
+            break;
+        name += plain;
+    }
+    return name;
 }
 
 // Stays inside the block even while it is scrambled, when its bytes hold no terminators.

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 constexpr int libraryNameBlockSize = 154;
 
@@ -17,6 +18,7 @@ enum class LibraryName { fileName, version, init, playSample, loadSample, loadSo
 extern std::array<uint8_t, libraryNameBlockSize> libraryNameBlock;
 
 const char* libraryName(LibraryName which);  // a name of the block; readable once descrambled
+std::string libraryFileName();               // the library's file name, descrambled or not
 
 extern SfxVersionEntry versionEntry;
 extern SfxInitEntry initEntry;

@@ -5,3 +5,8 @@ void* probeOptionalLibrary()
 {
     return nullptr;
 }
+
+bool optionalLibraryFileBeside()
+{
+    return false;
+}

@@ -62,6 +62,14 @@ void* probeOptionalLibraryIn(const char* directory)
     return optionalLibrary;
 }
 
+bool optionalLibraryFileBeside()
+{
+    std::string directory = executableDirectory();
+    if (directory.empty() || directory[0] != '/')
+        return false;
+    return fileExists(directory + (directory[1] ? "/" : "") + libraryFileName());
+}
+
 // Beside the program and nowhere else, so that no file in the folder the program is started from, or on
 // the library path, runs as code.
 void* probeOptionalLibrary()

@@ -131,6 +131,8 @@ void postQuit()
 
 void showMessage(const char* title, const char* text)
 {
+    if (holdMessage(title, text))
+        return;
     std::fprintf(stderr, "%s: %s\n", title, text);
     if (windowSystemOpen)
         showMessageBox(title, text);
@@ -138,6 +140,7 @@ void showMessage(const char* title, const char* text)
 
 void fatalError(const char* text)
 {
+    holdFatalError(text);
     showMessage("afterglow", text);
     shutdownDisplay();
     endProcess(1);
@@ -150,6 +153,8 @@ void startShell()
 
 void runShell(const DisplayOptions& options)
 {
+    // The start-up's loads go ahead while the window and its context are made.
+    startDemoPreload();
     std::string error;
     if (!openWindowSystem(error)) {
         std::fprintf(stderr, "afterglow: cannot open a display: %s\n", error.c_str());

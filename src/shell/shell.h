@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Input state, written between frames by handleShellEvent and read by frame code (main thread only).
 extern int32_t appActive;      // nonzero while the application is active; frames are drawn only then
@@ -46,6 +47,28 @@ void showMessage(const char* title, const char* text); // standard error, and a 
 // The file that the start-ups' name for the data pack ("data.") stands for: the real program's is the
 // file of that name in the working directory, the offline renderer's the pack it plays.
 std::string packFilePath(const char* name);
+
+// A GL context of the calling thread's own, apart from the window's, where the platform can make one (an
+// offscreen context on Mesa); false where it cannot. For the start-up's threads that build textures ahead.
+bool makeThreadGlContext();
+void releaseThreadGlContext();
+
+// Messages of start-up work done ahead on another thread are held there, in order, and shown by the main
+// thread where the work they belong to would have shown them. Each platform's showMessage and fatalError
+// hand a held thread's messages to holdMessage and holdFatalError first.
+struct HeldMessage {
+    enum Kind { message, line, fatal } kind;
+    std::string title, text;  // a line: text alone, for standard error
+};
+struct HeldMessages {
+    std::vector<HeldMessage> messages;
+    void (*onFatal)() = nullptr;  // called on the held thread when it meets a fatal error
+};
+void holdMessages(HeldMessages* into);  // for the calling thread; null: they are shown again
+bool holdMessage(const char* title, const char* text);
+void holdFatalError(const char* text);  // a held thread records it and waits for the end; returns otherwise
+void showHeldMessages(const HeldMessages& held);  // main thread; a fatal one ends the program
+void reportLine(const char* text);      // a line on standard error, held like the messages
 
 // A file name as Windows opens it: the trailing dots are dropped, so "data." opens the file data.
 inline std::string windowsFileName(const char* name)

@@ -18,7 +18,9 @@ static void (*beforeExitHook)(int) = nullptr;
 static sigset_t awaited;
 static std::mutex temporariesLock;
 static std::vector<std::string> temporaries;
-static std::atomic<pid_t> childToKill{0};
+// The children a signal ends: few at a time (an encoder and what runs beside it), kept in fixed slots that
+// the signal thread reads without a lock.
+static std::atomic<pid_t> childrenToKill[4];
 static std::atomic<bool> ending{false};
 static std::atomic<bool> waiting{false};  // the signal thread has started and waits
 static pid_t forkingProcess = 0;
@@ -40,10 +42,12 @@ void exitForSignal(int signal)
         for (;;)
             pause();
     // A child still writing would put its output back after the files are gone.
-    pid_t child = childToKill.load();
-    if (child > 0) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
+    for (std::atomic<pid_t>& slot : childrenToKill) {
+        pid_t child = slot.load();
+        if (child > 0) {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
     }
     // Held to the end: no new temporary appears behind the removal.
     temporariesLock.lock();
@@ -130,7 +134,20 @@ void forgetTemporary(const std::string& path)
     std::erase(temporaries, path);
 }
 
-void killOnSignal(pid_t child)
+bool killOnSignal(pid_t child)
 {
-    childToKill.store(child);
+    for (std::atomic<pid_t>& slot : childrenToKill) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, child))
+            return true;
+    }
+    return false;
+}
+
+void spareOnSignal(pid_t child)
+{
+    for (std::atomic<pid_t>& slot : childrenToKill) {
+        pid_t known = child;
+        slot.compare_exchange_strong(known, 0);
+    }
 }

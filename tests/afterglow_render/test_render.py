@@ -57,6 +57,10 @@ def test_command_lines_and_their_exit_status():
             (["--video", "y.mp4", "--part", "2"], 2, "--part needs --at"),
             (["--video", "y.mp4", "-o", "x"], 2, "-o needs --at"),
             (["--video", "y.mp4", "extra"], 2, "unexpected argument 'extra'"),
+            (["--jobs", "0", "--video", "y.mp4"], 2, "--jobs takes a whole number of processes from 1 to 256, not '0'"),
+            (["--jobs", "two", "--video", "y.mp4"], 2, "not 'two'"),
+            (["--preset", "quick", "--video", "y.mp4"], 2, "--preset takes one of ultrafast, superfast, veryfast"),
+            (["--at", "900", "-o", "x", "--preset", "fast"], 2, "--preset needs --video"),
             (["--bogus"], 2, "unknown option '--bogus'"),
             (["--data"], 2, "--data needs a value PACK"),
             (["--data", missing, "--at", "10", "-o", out], 1,
@@ -131,6 +135,78 @@ def test_other_proportions_get_black_bars_around_the_picture():
 
 
 @xvfb.sanitizers("address")
+def test_stills_drawn_side_by_side_are_the_stills_drawn_in_order():
+    """Each still of several processes is drawn after skipping the frames before it; one process draws them
+    all. The times sit where a frame depends most on the ones before: the first frame, a spawn of the floating
+    word and the frame after it, each scene's first frame, the breathing mesh, part one's black end, the switch
+    to part two, the picture show's cycles, the strobe, the end title and the last frame. The frames are wider
+    than 4:3, so that they have bars beside the picture."""
+    stills = {"1": "0,400,405,900,2230,2600,3100", "2": "0,231,700,1500.5,2970,3100,3201"}
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        pictures = {}
+        for jobs in ("1", "3"):
+            for part, times in stills.items():
+                folder = os.path.join(out, jobs)
+                done = render("--data", demo_pack.cached(), "--size", "192x120", "--jobs", jobs, "--part", part,
+                              "--at", times, "-o", folder)
+                assert done.returncode == 0, done.stderr
+            pictures[jobs] = {f: open(os.path.join(folder, f), "rb").read() for f in os.listdir(folder)}
+    assert len(pictures["1"]) == 14, sorted(pictures["1"])
+    differ = sorted(f for f in pictures["1"] if pictures["1"][f] != pictures["3"].get(f))
+    assert not differ, f"drawn side by side, these stills differ: {differ}"
+
+
+def decoded_frames(video):
+    """An MD5 sum of every decoded picture of the video, one line each."""
+    done = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"],
+                          capture_output=True, text=True, timeout=120, check=True)
+    return [line for line in done.stdout.splitlines() if not line.startswith("#")]
+
+
+def test_video_drawn_side_by_side_is_the_video_drawn_in_order():
+    """Three processes take turns at runs of frames over the whole demo, so runs begin all over both parts;
+    the decoded pictures, with bars beside the picture, match those of one process drawing every frame."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        frames = {}
+        for jobs in ("1", "3"):
+            video = os.path.join(out, f"jobs{jobs}.mp4")
+            done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "80x48", "--jobs", jobs,
+                          "--video", video)
+            assert done.returncode == 0, done.stderr
+            frames[jobs] = decoded_frames(video)
+    assert len(frames["1"]) > 1200, len(frames["1"])
+    differ = [i for i, (a, b) in enumerate(zip(frames["1"], frames["3"])) if a != b]
+    assert len(frames["1"]) == len(frames["3"]) and not differ, f"frames {differ[:10]} differ"
+
+
+def children(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(c) for c in f.read().split()]
+
+
+def test_a_drawing_process_that_dies_stops_the_capture_with_its_name():
+    """A process killed from outside (as by the kernel's out-of-memory killer) is named, the run fails, and
+    the other processes end with it."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "10", "--size", "64x48", "--jobs",
+                                 "3", "--video", os.path.join(out, "demo.mp4")],
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 30
+        drawing = []
+        while len(drawing) < 3 and time.monotonic() < deadline:
+            drawing = [c for c in children(proc.pid) if os.readlink(f"/proc/{c}/exe") == os.path.realpath(RENDER)]
+            time.sleep(0.01)
+        assert len(drawing) == 3, f"processes drawing: {drawing}"
+        os.kill(drawing[1], signal.SIGKILL)
+        _, err = proc.communicate(timeout=120)
+    assert proc.returncode == 1, err
+    assert "rendering process 2 of 3 was ended by signal 9" in err, err
+    for pid in drawing:
+        assert not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z", \
+            f"process {pid} still runs"
+
+
+@xvfb.sanitizers("address")
 def test_video_holds_both_parts_with_their_sound():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         video = os.path.join(out, "demo.mp4")
@@ -155,8 +231,8 @@ def test_video_holds_both_parts_with_their_sound():
 @xvfb.sanitizers("address")
 def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
     """SIGINT or SIGTERM while the video is being written: the run ends within a second with exit status 128
-    + the signal's number, the partial video and the working folder are gone, and an earlier video of that
-    name is left as it was."""
+    + the signal's number, the streams being encoded beside it, the partial video and the working folder are
+    gone, and an earlier video of that name is left as it was."""
     for number in (signal.SIGINT, signal.SIGTERM):
         with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
             temporary = os.path.join(out, "tmp")
@@ -171,8 +247,8 @@ def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
             partial = []
             while not any(os.path.getsize(os.path.join(out, name)) for name in partial):
                 assert proc.poll() is None, f"ended with {proc.returncode} before writing"
-                assert time.monotonic() < deadline, "no partial video within a minute"
-                partial = [name for name in os.listdir(out) if name.startswith("demo.partial-")]
+                assert time.monotonic() < deadline, "no stream encoded within a minute"
+                partial = [name for name in os.listdir(out) if name.startswith(("demo.frames-", "demo.sound-"))]
                 time.sleep(0.02)
             code, err, took = xvfb.end_by_signal(proc, number)
             time.sleep(0.3)  # an ffmpeg still running would write again

@@ -12,25 +12,6 @@
 
 namespace {
 
-// Four vertices, two faces; slot 4 starts as a copy of slot 3, as two loads of one entry would give.
-struct TinyMesh {
-    float rest[12] = {1, 2, 3, -1, 0.5f, 2, 0, 0, -4, 2, -2, 1};
-    float deformed[12];
-    MeshFace restFaces[2] = {{{{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}}, {{{2, 0, 0}, {1, 0, 0}, {3, 0, 0}}}};
-    MeshFace deformedFaces[2];
-
-    TinyMesh()
-    {
-        std::copy(rest, rest + 12, deformed);
-        std::copy(restFaces, restFaces + 2, deformedFaces);
-        meshTable[3] = Mesh{2, 4, rest, restFaces};
-        meshTable[4] = Mesh{2, 4, deformed, deformedFaces};
-        const float normals[4][3] = {{0, 0, 1}, {1, 0, 0}, {0.3f, 0, 0}, {0, 1, 0}};
-        for (int i = 0; i < 4; ++i)
-            std::copy(normals[i], normals[i] + 3, vertexNormals[i]);
-    }
-};
-
 std::array<float, 3> factorsAt(double t)
 {
     return {float(1 + 0.21 * std::sin(t / 180 - 2)),

@@ -20,6 +20,7 @@ TEST(LibraryNames, AreScrambledUntilDescrambledOnce)
     EXPECT_EQ(block.size(), 154u);
     EXPECT_EQ(block.find("afterglow"), std::string::npos) << "the names are readable before descrambling";
     EXPECT_STREQ(libraryName(LibraryName::playSong), "") << "a scrambled block has no names to read";
+    EXPECT_EQ(libraryFileName(), "afterglow-sfx.so") << "the file name is there before descrambling";
 
     descrambleLibraryNames();
     const std::pair<LibraryName, const char*> names[] = {
@@ -30,6 +31,8 @@ TEST(LibraryNames, AreScrambledUntilDescrambledOnce)
     };
     for (auto [which, name] : names)
         EXPECT_STREQ(libraryName(which), name);
+
+    EXPECT_EQ(libraryFileName(), "afterglow-sfx.so") << "and after";
 
     descrambleLibraryNames();
     EXPECT_EQ(std::string(libraryNameBlock.begin(), libraryNameBlock.end()), block)

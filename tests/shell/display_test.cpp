@@ -23,6 +23,7 @@ static int64_t frameCost = 0;  // nanoseconds of the test clock a frame takes
 static std::vector<int64_t> frameTimes;
 
 void descrambleLibraryNames() {}
+void startDemoPreload() {}
 
 void initDemo()
 {

@@ -63,6 +63,8 @@ TEST_F(Signals, TemporariesAndChildrenGoBeforeTheExit)
 {
     EXPECT_EXIT(
         {
+            // Forked before the signals are taken, so that the kernel does not end it with the program.
+            pid_t spared = idleChild();
             endOnSignals("tool");
             int fd;
             std::string file = (folder / "out.XXXXXX").string();
@@ -73,10 +75,17 @@ TEST_F(Signals, TemporariesAndChildrenGoBeforeTheExit)
             std::string kept = (folder / "kept.XXXXXX.mp4").string();
             makeTemporaryFile(kept, 4, fd);
             forgetTemporary(kept);
-            // One child the program knows of, and one forked behind its back, as SDL forks its boxes.
+            // Two children the program knows of, one it knew of once, and one forked behind its back, as
+            // SDL forks its boxes.
             pid_t known = idleChild();
+            pid_t alsoKnown = idleChild();
+            killOnSignal(spared);
             killOnSignal(known);
+            killOnSignal(alsoKnown);
+            spareOnSignal(spared);
             std::ofstream(folder / "known") << known;
+            std::ofstream(folder / "known2") << alsoKnown;
+            std::ofstream(folder / "spared") << spared;
             std::ofstream(folder / "unknown") << idleChild();
             kill(getpid(), SIGTERM);
             for (;;)
@@ -87,11 +96,17 @@ TEST_F(Signals, TemporariesAndChildrenGoBeforeTheExit)
     for (const auto& entry : fs::directory_iterator(folder))
         left.push_back(entry.path().filename().string());
     std::sort(left.begin(), left.end());
-    ASSERT_EQ(left.size(), 3u) << testing::PrintToString(left);
+    ASSERT_EQ(left.size(), 5u) << testing::PrintToString(left);
     EXPECT_EQ(left[0].substr(0, 5), "kept.") << "a forgotten temporary is the program's to keep";
     EXPECT_EQ(left[1], "known");
-    EXPECT_EQ(left[2], "unknown");
+    EXPECT_EQ(left[2], "known2");
+    EXPECT_EQ(left[3], "spared");
+    EXPECT_EQ(left[4], "unknown");
     EXPECT_FALSE(stillRunning(readPid(folder / "known")));
+    EXPECT_FALSE(stillRunning(readPid(folder / "known2")));
+    pid_t spared = readPid(folder / "spared");
+    EXPECT_TRUE(stillRunning(spared)) << "a child the program has waited for is no longer its to end";
+    kill(spared, SIGKILL);
     // The forked helper gets its end from the kernel as the program ends; give it a moment.
     pid_t unknown = readPid(folder / "unknown");
     for (int waited = 0; waited < 100 && stillRunning(unknown); ++waited)

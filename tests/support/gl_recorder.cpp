@@ -77,6 +77,18 @@ static double address(const void* p)
     return static_cast<double>(reinterpret_cast<uintptr_t>(p));
 }
 
+// FNV-1a over the width x height RGBA bytes an upload passes.
+static void hashPixels(const void* pixels, GLsizei width, GLsizei height)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    uint64_t hash = 14695981039346656037u;
+    const uint8_t* bytes = static_cast<const uint8_t*>(pixels);
+    for (size_t i = 0, n = size_t(width) * size_t(height) * 4; i < n; ++i)
+        hash = (hash ^ bytes[i]) * 1099511628211u;
+    glRecorder.calls.back().pixelsHash = hash;
+}
+
 static GlMatrix& currentMatrix()
 {
     return glRecorder.matrixMode == GL_PROJECTION ? glRecorder.projection : glRecorder.modelview;
@@ -153,12 +165,24 @@ void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei
 {
     record("glTexImage2D", {double(target), double(level), double(internal), double(w), double(h), double(border),
                             double(format), double(type), address(pixels)});
+    hashPixels(pixels, w, h);
+}
+// The stand-in keeps no texture images: every level reads back as 0 x 0.
+void glGetTexLevelParameteriv(GLenum target, GLint level, GLenum pname, GLint* value)
+{
+    *value = 0;
+    record("glGetTexLevelParameteriv", {double(target), double(level), double(pname)});
+}
+void glGetTexImage(GLenum target, GLint level, GLenum format, GLenum type, void* pixels)
+{
+    record("glGetTexImage", {double(target), double(level), double(format), double(type), address(pixels)});
 }
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint w, GLint h, GLenum format, GLenum type,
                         const void* pixels)
 {
     record("gluBuild2DMipmaps",
            {double(target), double(components), double(w), double(h), double(format), double(type), address(pixels)});
+    hashPixels(pixels, w, h);
     return 0;
 }
 

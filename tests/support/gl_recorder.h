@@ -11,6 +11,7 @@
 struct GlCall {
     std::string name;
     std::vector<double> args;  // numeric arguments in order; pointers are recorded as their address
+    uint64_t pixelsHash = 0;   // texture uploads: a hash of the RGBA bytes passed, 0 for none
 };
 
 using GlMatrix = std::array<float, 16>;  // column-major, as glGetFloatv returns it

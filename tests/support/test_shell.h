@@ -8,6 +8,7 @@ struct TestShell {
     int presentedFrames = 0;
     int quitRequests = 0;
     std::vector<std::string> messages;  // "title: text", in order
+    void (*onMessage)() = nullptr;      // called as each message comes, for a test to note the moment
 };
 
 extern TestShell testShell;

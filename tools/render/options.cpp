@@ -3,14 +3,16 @@
 #include "clock/timeline_numbers.h"
 #include "command_line.h"
 #include "renderer.h"
+#include "shell/signals.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 const char* const renderUsage =
-    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] --at T[,T...] [--part 1|2] -o DIR\n"
-    "       afterglow-render [--data PACK] [--fps N] [--size WxH] --video OUT.mp4\n"
+    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --at T[,T...] [--part 1|2] -o DIR\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] --video OUT.mp4\n"
     "\n"
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
@@ -27,11 +29,23 @@ const char* const renderUsage =
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
     "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n"
+    "  --preset P      the H.264 encoder's speed, one of x264's presets from ultrafast through veryfast\n"
+    "                  (the default) and fast to veryslow: the encoder takes most of a capture's time,\n"
+    "                  and a slower one makes a somewhat better picture; fast does twice the work of\n"
+    "                  veryfast, more than 15 cores can do beside the drawing at HD and 60 fps in real time\n"
+    "  --jobs N        processes drawing frames side by side (default: one for every two cores, the\n"
+    "                  rest left to the video encoder); each plays the demo from its start and skips\n"
+    "                  ahead to its frames, which come out the same as when one process draws them all.\n"
+    "                  --jobs 1 draws every frame in order in one process\n"
     "  --version       print the version and exit\n"
     "\n"
     "Part one ends at 3100 and part two with its first frame past 3200; a time past the end draws the\n"
     "part's last frame, and says so. Files are written under a temporary name beside them and renamed when\n"
     "complete. Exit status: 0 on success, 1 on a failure, 2 for a wrong command line.\n";
+
+// x264's presets, fastest first.
+static const char* const encoderPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
+                                             "medium",    "slow",      "slower",   "veryslow"};
 
 // A plain decimal number: digits, optionally a point and more digits. It also names a file, so nothing
 // else (no sign, exponent or path character) is accepted.
@@ -76,6 +90,12 @@ static bool timesFit(const std::string& value)
     return parseTimes(value.c_str(), times);
 }
 
+static bool presetFits(const std::string& value)
+{
+    return std::any_of(std::begin(encoderPresets), std::end(encoderPresets),
+                       [&](const char* preset) { return value == preset; });
+}
+
 // The checks that reach across options, then the run.
 static int runWithOptions(const Invocation& invocation)
 {
@@ -87,6 +107,9 @@ static int runWithOptions(const Invocation& invocation)
     options.part = int(wholeValue(invocation, "--part", options.part));
     options.outputDir = invocation.value("-o");
     options.video = invocation.value("--video");
+    options.jobs = int(wholeValue(invocation, "--jobs", options.jobs));
+    if (invocation.has("--preset"))
+        options.preset = invocation.value("--preset");
     if (invocation.has("--at"))
         for (const std::string& list : invocation.options.at("--at"))
             if (!parseTimes(list.c_str(), options.times))
@@ -114,7 +137,13 @@ static int runWithOptions(const Invocation& invocation)
                      "afterglow-render: part 2 ends with its first frame past %.0f; the program never shows the frame "
                      "at %s, drawn here as the part would draw it then\n",
                      double(partTwoEnd), last);
-    return runRenderer(options);
+    // The processes that draw side by side are forked while this one has no other thread; then an
+    // interrupted run leaves neither its working folder nor a partial video behind.
+    RenderStart start;
+    if (int code = startRenderer(options, start))
+        return code;
+    endOnSignals("afterglow-render");
+    return runRenderer(options, start);
 }
 
 int runRenderCommandLine(int argc, char** argv)
@@ -128,10 +157,14 @@ int runRenderCommandLine(int argc, char** argv)
           .accepts = "different clock values such as 900 or 900,1500.5 (plain decimal numbers)"},
          {.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
          {.name = "-o", .valueName = "DIR", .form = ValueForm::text},
-         {.name = "--video", .valueName = "OUT", .form = ValueForm::text}},
+         {.name = "--video", .valueName = "OUT", .form = ValueForm::text},
+         {.name = "--jobs", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = 256,
+          .unit = "processes"},
+         {.name = "--preset", .valueName = "P", .form = ValueForm::custom, .check = presetFits,
+          .accepts = "one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower and veryslow"}},
         renderUsage, runWithOptions,
         {{"--at", "--video", "give either --at with -o, or --video"}},
         {{"--at", "-o", "the folder for the pictures"}, {"-o", "--at", "--video writes the whole demo"},
-         {"--part", "--at", "--video writes the whole demo"}}}}};
+         {"--part", "--at", "--video writes the whole demo"}, {"--preset", "--video", "it sets the encoder's speed"}}}}};
     return runCommandLine(tool, argc, argv);
 }

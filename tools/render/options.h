@@ -17,6 +17,8 @@ struct RenderOptions {
     int part = 1;
     std::string outputDir;         // -o, with --at
     std::string video;             // --video
+    int jobs = 0;                  // --jobs; 0: from the machine's cores
+    std::string preset = "veryfast";  // --preset: the H.264 encoder's speed
 };
 
 extern const char* const renderUsage;

@@ -6,6 +6,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <vector>
 
 static void appendBytes(png_structp png, png_bytep data, size_t length)
 {
@@ -15,7 +16,7 @@ static void appendBytes(png_structp png, png_bytep data, size_t length)
 
 // The framebuffer's alpha is whatever the blending left there, so it is not written. The file is made in
 // memory and replaces the old one whole.
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error)
+bool writePng(const std::string& path, int width, int height, const uint8_t* pixels, std::string& error)
 {
     std::vector<uint8_t> file;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -32,7 +33,7 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y) {
-        const uint8_t* source = &rgba[size_t(y) * width * 4];
+        const uint8_t* source = pixels + size_t(height - 1 - y) * width * 4;
         for (int x = 0; x < width; ++x)
             std::memcpy(&row[size_t(x) * 3], source + size_t(x) * 4, 3);
         png_write_row(png, row.data());

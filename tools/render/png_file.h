@@ -3,7 +3,7 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
-// rgba is width * height * 4 bytes, top row first; the file is 8-bit RGB. On failure error says why.
-bool writePng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba, std::string& error);
+// pixels: width * height RGBA, bottom row first as GL reads them back; the file is 8-bit RGB, top row first.
+// On failure error says why.
+bool writePng(const std::string& path, int width, int height, const uint8_t* pixels, std::string& error);

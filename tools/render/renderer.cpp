@@ -1,25 +1,33 @@
 #include "renderer.h"
 
+#include "captured_frame.h"
 #include "clock/clock.h"
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
-#include "demo/timeline.h"
+#include "frame_plan.h"
+#include "frame_ring.h"
 #include "png_file.h"
+#include "progress.h"
 #include "render/picture.h"
+#include "render_processes.h"
 #include "seams.h"
-#include "shell/signals.h"
 #include "shell/offscreen_gl.h"
+#include "shell/signals.h"
 #include "video_pipe.h"
 #include "virtual_audio.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sched.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -27,18 +35,6 @@ namespace fs = std::filesystem;
 // The rate the clock units were made for (44.1 kHz, stereo, 16 bits), for a track that does not decode.
 constexpr double fallbackBytesPerSecond = 176400;
 constexpr const char* trackNames[2] = {firstTrackEntry, secondTrackEntry};
-
-int64_t framesOfPart(int part, const PartClock& clock)
-{
-    int64_t k = 0;
-    if (part == 1)
-        while (clock.at(k) < partOneEnd)
-            ++k;
-    else
-        while (clock.at(k) <= partTwoEnd)
-            ++k;
-    return k + 1;
-}
 
 static PartClock clockOfPart(int part, int fps)
 {
@@ -68,74 +64,139 @@ static void reportTrack(int part, const PartClock& clock)
                      name, trackSeconds, part, partSeconds);
 }
 
-struct Progress {
-    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now(), shown = started;
-    int64_t frames = 0;
-    bool terminal = isatty(2);
-
-    double seconds() const
-    {
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-    void show(const char* what, int64_t done, int64_t total)
-    {
-        auto now = std::chrono::steady_clock::now();
-        int percent = int(100 * done / total);
-        // A terminal gets a line rewritten four times a second, a log one line per tenth of the way.
-        bool due = terminal ? now - shown > std::chrono::milliseconds(250)
-                            : done * 10 / total != (done - 1) * 10 / total;
-        if (!due && done != total)
-            return;
-        shown = now;
-        double elapsed = seconds();
-        std::fprintf(stderr, "%s%s: frame %lld of %lld (%3d%%), %.0f frames per second%s", terminal ? "\r" : "",
-                     what, (long long)done, (long long)total, percent, elapsed > 0 ? frames / elapsed : 0.0,
-                     terminal && done != total ? "" : "\n");
-    }
-};
-
-static Progress progress;
-static OffscreenContext offscreen;
-
-static void drawFrame(float time)
+// The frames of the run, made alike by the renderer and by every process that draws for it.
+static FramePlan planOfRun(const RenderOptions& options)
 {
-    demoTime.store(time, std::memory_order_relaxed);
-    clearPictureBars();
-    renderFrame();
-    ++progress.frames;
+    if (options.video.empty())
+        return stillsPlan(options.times, options.part, clockOfPart(options.part, options.fps));
+    PartClock clocks[2] = {clockOfPart(1, options.fps), clockOfPart(2, options.fps)};
+    return videoPlan(clocks);
 }
 
-static bool writeStill(const RenderOptions& options, const fs::path& folder, const StillTime& time)
+// The processes that draw side by side: one for every two cores by default, for ffmpeg's encoder needs the
+// others; never more than there are stills. None when one process is to draw every frame in order.
+static int processCount(const RenderOptions& options)
 {
+    int jobs = options.jobs;
+    if (jobs == 0) {
+        cpu_set_t cores;
+        int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+        jobs = std::max(1, count / 2);
+    }
+    if (jobs == 1)
+        return 0;
+    return options.video.empty() ? std::min(jobs, int(options.times.size())) : jobs;
+}
+
+// Captured frames a process draws in a row: enough that skipping ahead to them and the unseen frame before
+// them are a small part of its work, few enough that its ring of them fits in 96 MiB. Each still is a chunk
+// of its own.
+static int chunkFrames(const RenderOptions& options)
+{
+    if (options.video.empty())
+        return 1;
+    return int(std::clamp<size_t>((size_t(96) << 20) / (capturedFrameBytes(options) * chunksInRing), 2, 32));
+}
+
+// What becomes of each captured frame, given in order with its number among them.
+using FrameSink = std::function<bool(size_t index, const uint8_t* pixels)>;
+
+struct Taken {
+    bool ok;
+    int stoppedProducer;  // the ring whose producer ended before its frames were done, or -1
+};
+
+static Taken takeFrames(const std::vector<FrameRing*>& rings, int chunk, size_t frames, const FrameSink& sink)
+{
+    for (size_t i = 0; i < frames; ++i) {
+        int producer = processOfFrame(i, int(rings.size()), chunk);
+        const uint8_t* frame = slotToTake(*rings[size_t(producer)]);
+        if (!frame)
+            return {false, producer};
+        if (!sink(i, frame))
+            return {false, -1};
+        giveSlotBack(*rings[size_t(producer)]);
+    }
+    return {true, -1};
+}
+
+// One process draws every frame in order; a thread writes each captured frame while the next is drawn.
+static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, const FrameSink& sink)
+{
+    FrameRing ring;
+    FrameReader reader;
     std::string error;
-    fs::path file = folder / ("part" + std::to_string(options.part) + "-" + time.text + ".png");
-    if (!writePng(file.string(), offscreen.width, offscreen.height, readOffscreenPixels(offscreen), error)) {
+    if (!makeFrameReader(reader, options, error)) {
         std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
         return false;
     }
-    std::printf("%s\n", file.c_str());
-    return true;
+    if (!makeFrameRing(ring, 3, capturedFrameBytes(options), false)) {
+        std::fprintf(stderr, "afterglow-render: cannot reserve memory for frames\n");
+        freeFrameReader(reader);
+        return false;
+    }
+    Taken taken{};
+    std::thread writer([&] {
+        taken = takeFrames({&ring}, 1, plan.captured.size(), sink);
+        closeConsumerSide(ring);
+    });
+    Player player;
+    for (int64_t index : plan.captured) {
+        playTo(player, plan, index, false);
+        uint8_t* slot = slotToFill(ring);
+        if (!slot)
+            break;  // the writer has stopped and said why
+        readCapturedFrame(reader, slot);
+        if (!slotFilled(ring))
+            break;
+    }
+    closeProducerSide(ring);
+    writer.join();
+    freeFrameRing(ring);
+    freeFrameReader(reader);
+    return taken.ok;
 }
 
-// Plays the part from its start at the frame rate up to each time, and draws that frame at exactly it.
-static bool renderStills(const RenderOptions& options, const fs::path& folder)
+static bool drawSideBySide(std::vector<RenderProcess>& processes, int chunk, const FramePlan& plan,
+                           const FrameSink& sink)
 {
-    if (options.part == 2)
-        drawFrame(partOneEnd);  // part one's last, black frame: the next one switches to part two
-    PartClock clock = clockOfPart(options.part, options.fps);
-    reportTrack(options.part, clock);
-    int64_t k = 0;
-    for (const StillTime& time : options.times) {
-        // Part one's frames stop short of its end, which only the still itself may reach.
-        float limit = options.part == 1 && time.value > partOneEnd ? partOneEnd : float(time.value);
-        while (clock.at(k) < limit)
-            drawFrame(clock.at(k++));
-        drawFrame(float(time.value));
-        ++k;
-        if (!writeStill(options, folder, time))
+    std::vector<FrameRing*> rings;
+    for (RenderProcess& process : processes)
+        rings.push_back(&process.ring);
+    Taken taken = takeFrames(rings, chunk, plan.captured.size(), sink);
+    if (taken.stoppedProducer >= 0)
+        std::fprintf(stderr, "\nafterglow-render: %s\n", renderProcessFailure(processes, taken.stoppedProducer).c_str());
+    bool stopped = stopRenderProcesses(processes, taken.ok);
+    return taken.ok && stopped;
+}
+
+struct Run {
+    const RenderOptions& options;
+    FramePlan plan;
+    std::vector<RenderProcess>& processes;  // none: this process draws
+    int chunk;
+};
+
+static bool drawRun(Run& run, const FrameSink& sink)
+{
+    return run.processes.empty() ? drawInOrder(run.options, run.plan, sink)
+                                 : drawSideBySide(run.processes, run.chunk, run.plan, sink);
+}
+
+static bool renderStills(Run& run, const fs::path& folder)
+{
+    reportTrack(run.options.part, clockOfPart(run.options.part, run.options.fps));
+    return drawRun(run, [&](size_t i, const uint8_t* pixels) {
+        const RenderOptions& options = run.options;
+        std::string error;
+        fs::path file = folder / ("part" + std::to_string(options.part) + "-" + options.times[i].text + ".png");
+        if (!writePng(file.string(), options.width, options.height, pixels, error)) {
+            std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
             return false;
-    }
-    return true;
+        }
+        std::printf("%s\n", file.c_str());
+        return true;
+    });
 }
 
 static bool writeTrackFile(int part, const fs::path& file)
@@ -146,14 +207,32 @@ static bool writeTrackFile(int part, const fs::path& file)
     return bool(out.flush());
 }
 
-static bool renderVideo(const RenderOptions& options, const fs::path& output)
+// A new file beside output named <stem>.<tag>-XXXXXX<extension>, with an ordinary file's rights, which a
+// signal removes; empty where it cannot be made.
+static bool temporaryBeside(const fs::path& output, const char* tag, const std::string& extension, std::string& path)
 {
+    path = (output.parent_path() / (output.stem().string() + "." + tag + "-XXXXXX")).string() + extension;
+    int fd = -1;
+    if (!makeTemporaryFile(path, int(extension.size()), fd)) {
+        path.clear();
+        return false;
+    }
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // mkstemps makes the file private; the video gets an ordinary file's rights
+    close(fd);
+    return true;
+}
+
+static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
+{
+    const RenderOptions& options = run.options;
     PartClock clocks[2] = {clockOfPart(1, options.fps), clockOfPart(2, options.fps)};
-    int64_t frames[2] = {framesOfPart(1, clocks[0]), framesOfPart(2, clocks[1])};
+    int64_t partOneFrames = framesOfPart(1, clocks[0]);
     std::vector<SoundSegment> sound;
     for (int part = 1; part <= 2; ++part) {
         reportTrack(part, clocks[part - 1]);
-        SoundSegment segment{"", double(frames[part - 1]) / options.fps};
+        SoundSegment segment{"", double(framesOfPart(part, clocks[part - 1])) / options.fps};
         const VirtualTrack* track = virtualTrack(part - 1);
         if (track && track->playable) {
             segment.file = (fs::path(workspaceDir) / ("part" + std::to_string(part) + ".mp3")).string();
@@ -164,40 +243,47 @@ static bool renderVideo(const RenderOptions& options, const fs::path& output)
         }
         sound.push_back(segment);
     }
-    // ffmpeg writes beside the output under a name of its own, with the output's extension for the format,
+    // ffmpeg writes beside the output under names of its own, with the extensions that give the formats,
     // and the file takes the output's name only once it is complete.
-    std::string partial = (output.parent_path() / (output.stem().string() + ".partial-XXXXXX")).string() +
-                          output.extension().string();
-    int fd = -1;
-    if (!makeTemporaryFile(partial, int(output.extension().string().size()), fd)) {
+    std::string partial, frames, soundFile;
+    if (!temporaryBeside(output, "partial", output.extension().string(), partial) ||
+        !temporaryBeside(output, "frames", ".mp4", frames) || !temporaryBeside(output, "sound", ".m4a", soundFile)) {
         std::fprintf(stderr, "afterglow-render: cannot write in %s: %s\n", output.parent_path().c_str(),
                      std::strerror(errno));
+        for (const std::string& file : {partial, frames, soundFile})
+            if (!file.empty()) {
+                unlink(file.c_str());
+                forgetTemporary(file);
+            }
         return false;
     }
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);  // mkstemps makes the file private; the video gets an ordinary file's rights
-    close(fd);
     std::string error;
     VideoPipe video;
-    bool started = startVideo(video, partial, offscreen.width, offscreen.height, options.fps, sound, error);
-    bool ok = started;
-    int64_t total = frames[0] + frames[1], done = 0;
-    for (int part = 1; part <= 2 && ok; ++part)
-        for (int64_t k = 0; k < frames[part - 1] && ok; ++k) {
-            drawFrame(clocks[part - 1].at(k));
-            ok = writeVideoFrame(video, readOffscreenPixels(offscreen), error);
-            progress.show(part == 1 ? "part 1" : "part 2", ++done, total);
-        }
+    bool started =
+        startVideo(video, partial, frames, soundFile, options.width, options.height, options.fps, options.preset, sound,
+                   error);
+    int64_t total = int64_t(run.plan.captured.size());
+    bool ok = started && drawRun(run, [&](size_t i, const uint8_t* pixels) {
+        if (!writeVideoFrame(video, pixels, capturedFrameBytes(options), error))
+            return false;
+        showProgress(progress, int64_t(i) < partOneFrames ? "part 1" : "part 2", int64_t(i) + 1, total);
+        return true;
+    });
     if (started)
-        ok = finishVideo(video, error) && ok;
+        ok = finishVideo(video, ok, error) && ok;
     if (ok && std::rename(partial.c_str(), output.c_str()) != 0) {
         error = std::string("cannot rename the finished video to it: ") + std::strerror(errno);
         ok = false;
     }
     if (!ok) {
-        std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
+        // A drawing process that stopped has said so already.
+        if (!error.empty())
+            std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
         unlink(partial.c_str());
+    }
+    for (const std::string& file : {frames, soundFile}) {
+        unlink(file.c_str());
+        forgetTemporary(file);
     }
     forgetTemporary(partial);
     if (!ok)
@@ -233,9 +319,14 @@ static bool makeWorkspace()
     return true;
 }
 
-int runRenderer(const RenderOptions& options)
+static fs::path outputOf(const RenderOptions& options)
 {
-    fs::path output = fs::absolute(options.video.empty() ? options.outputDir : options.video);
+    return fs::absolute(options.video.empty() ? options.outputDir : options.video);
+}
+
+int startRenderer(const RenderOptions& options, RenderStart& start)
+{
+    fs::path output = outputOf(options);
     if (!options.video.empty() && !fs::is_directory(output.parent_path())) {
         std::fprintf(stderr, "afterglow-render: %s: no such folder\n", output.parent_path().c_str());
         return 1;
@@ -248,28 +339,52 @@ int runRenderer(const RenderOptions& options)
             return 1;
         }
     }
+    if (!choosePack(options.data))
+        return 1;
+    // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
+    std::signal(SIGPIPE, SIG_IGN);
+    startProgress(start.progress);
+    start.chunk = chunkFrames(options);
     std::string error;
+    int count = processCount(options);
+    if (count > 0 && !startRenderProcesses(start.processes, count, start.chunk, options, planOfRun, error)) {
+        std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int runRenderer(const RenderOptions& options, RenderStart& start)
+{
+    std::vector<RenderProcess>& processes = start.processes;
+    if (!options.video.empty() && !makeWorkspace()) {
+        stopRenderProcesses(processes, false);
+        return 1;
+    }
+    std::string error;
+    OffscreenContext offscreen;
     if (!createOffscreenContext(offscreen, options.width, options.height, error)) {
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
+        stopRenderProcesses(processes, false);
+        removeWorkspace();
         return 1;
     }
     // The same framing as the program's window: at other proportions than 4:3, black bars beside or above.
     setPictureDrawable(options.width, options.height);
     clearPictureBars();
-    if (!choosePack(options.data) || (!options.video.empty() && !makeWorkspace())) {
-        removeWorkspace();
-        return 1;
-    }
+    // This process's start-up shows the messages about the pack, once.
     initDemo();
-    progress = Progress{};
-    bool ok = options.video.empty() ? renderStills(options, output) : renderVideo(options, output);
-    double seconds = progress.seconds();
+    Run run{options, planOfRun(options), processes, start.chunk};
+    fs::path output = outputOf(options);
+    bool ok = options.video.empty() ? renderStills(run, output) : renderVideo(run, output, start.progress);
+    stopRenderProcesses(processes, false);
+    double seconds = progressSeconds(start.progress);
     removeWorkspace();
     destroyOffscreenContext(offscreen);
     if (!ok)
         return 1;
-    std::fprintf(stderr, "afterglow-render: %lld frames at %dx%d in %.2f s: %.0f frames per second\n",
-                 (long long)progress.frames, options.width, options.height, seconds,
-                 seconds > 0 ? progress.frames / seconds : 0.0);
+    size_t frames = run.plan.times.size();
+    std::fprintf(stderr, "afterglow-render: %zu frames at %dx%d in %.2f s: %.0f frames per second\n", frames,
+                 options.width, options.height, seconds, seconds > 0 ? frames / seconds : 0.0);
     return 0;
 }

@@ -1,20 +1,20 @@
 // The demo played on a virtual clock into an offscreen context: stills at chosen clock values, or the
-// whole demo as a video.
+// whole demo as a video, drawn in one process or in several side by side.
 #pragma once
 
 #include "options.h"
+#include "progress.h"
+#include "render_processes.h"
 
-#include <cstdint>
+#include <vector>
 
-// Frame k of a part is drawn at k / fps seconds of its track, in the track's clock units.
-struct PartClock {
-    double unitsPerSecond;
-    int fps;
-    float at(int64_t frame) const { return float(double(frame) / fps * unitsPerSecond); }
+struct RenderStart {
+    std::vector<RenderProcess> processes;  // none: this process draws
+    int chunk = 1;                         // captured frames each process draws in a row
+    Progress progress;
 };
 
-// Frames a part draws from its first to its last: part one ends with its first frame at partOneEnd or
-// later, part two with its first frame above partTwoEnd, when it asks to quit.
-int64_t framesOfPart(int part, const PartClock& clock);
-
-int runRenderer(const RenderOptions& options);  // the exit code
+// Checks the output and the pack and forks the processes that draw side by side; it must run while this
+// process has no thread of its own. Nonzero: the exit code, with the reason said.
+int startRenderer(const RenderOptions& options, RenderStart& start);
+int runRenderer(const RenderOptions& options, RenderStart& start);  // the exit code

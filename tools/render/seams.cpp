@@ -10,6 +10,7 @@
 
 std::string workspaceDir;
 std::string playedPack;
+bool quietMessages = false;
 
 void removeWorkspace()
 {
@@ -29,12 +30,14 @@ void postQuit() {}
 
 void showMessage(const char* title, const char* text)
 {
-    std::fprintf(stderr, "afterglow-render: %s: %s\n", title, text);
+    if (!quietMessages)
+        std::fprintf(stderr, "afterglow-render: %s: %s\n", title, text);
 }
 
 void fatalError(const char* text)
 {
-    std::fprintf(stderr, "afterglow-render: %s\n", text);
+    if (!quietMessages)
+        std::fprintf(stderr, "afterglow-render: %s\n", text);
     removeWorkspace();
     std::exit(1);
 }
@@ -43,6 +46,14 @@ std::string packFilePath(const char*)
 {
     return playedPack;
 }
+
+// The renderer's start-up runs in order on its one thread (each process that draws makes its own).
+bool makeThreadGlContext()
+{
+    return false;
+}
+
+void releaseThreadGlContext() {}
 
 // No clock thread: demoTime is set for every frame by the renderer.
 void startClockThread() {}

@@ -6,5 +6,8 @@
 
 extern std::string workspaceDir; // removed with everything in it when the renderer stops
 extern std::string playedPack;   // the data pack that the demo's start-up opens
+// Set in the processes that draw frames side by side: their start-up repeats the renderer's own, which
+// shows its messages once.
+extern bool quietMessages;
 
 void removeWorkspace();

@@ -2,10 +2,13 @@
 
 #include "shell/signals.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,7 +20,7 @@ extern char** environ;
 static std::string soundGraph(const std::vector<SoundSegment>& sound)
 {
     std::string graph, joined;
-    int input = 1;
+    int input = 0;
     char text[256];
     for (size_t i = 0; i < sound.size(); ++i) {
         if (sound[i].file.empty())
@@ -33,37 +36,28 @@ static std::string soundGraph(const std::vector<SoundSegment>& sound)
     return graph + joined + "concat=n=" + std::to_string(sound.size()) + ":v=0:a=1[sound]";
 }
 
-bool startVideo(VideoPipe& video, const std::string& output, int width, int height, int fps,
-                const std::vector<SoundSegment>& sound, std::string& error)
+// Starts ffmpeg with these arguments after its own, with frames from a pipe when input is asked for, and
+// registers it to end on a signal.
+static bool spawnFfmpeg(std::vector<std::string> args, int* input, pid_t& pid, std::string& error)
 {
-    // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "rgba",
-                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate", std::to_string(fps), "-i", "pipe:0"};
-    for (const SoundSegment& segment : sound)
-        if (!segment.file.empty())
-            args.insert(args.end(), {"-i", "file:" + segment.file});
-    // "file:" keeps ffmpeg from reading a name as an option or another protocol.
-    args.insert(args.end(), {"-filter_complex", soundGraph(sound), "-map", "0:v", "-map", "[sound]", "-c:v",
-                             "libx264", "-preset", "fast", "-pix_fmt", "yuv420p", "-crf", "18", "-c:a", "aac", "-b:a", "192k",
-                             "-movflags", "+faststart", "file:" + output});
+    args.insert(args.begin(), {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y"});
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    int fds[2];
-    if (pipe(fds) != 0) {
+    int fds[2] = {-1, -1};
+    if (input && pipe(fds) != 0) {
         error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
         return false;
     }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (input) {
+        posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+    }
     // ffmpeg gets a process group of its own, so that Ctrl+C in the terminal reaches only the renderer,
     // which ends it and removes its partial file; and the signals the renderer blocks, unblocked.
     posix_spawnattr_t attributes;
@@ -73,52 +67,126 @@ bool startVideo(VideoPipe& video, const std::string& output, int width, int heig
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    pid_t pid;
     int failed = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
+    if (input)
+        close(fds[0]);
     if (failed) {
-        close(fds[1]);
+        if (input)
+            close(fds[1]);
         error = std::string("cannot start ffmpeg: ") + std::strerror(failed) + " (is the ffmpeg package installed?)";
         return false;
     }
-    video = {pid, fds[1]};
-    killOnSignal(pid);
+    if (!killOnSignal(pid)) {
+        // Never more than two at once here; a third would outlive a signal, so it is not left to run.
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        if (input)
+            close(fds[1]);
+        error = "too many encoders at once";
+        return false;
+    }
+    if (input) {
+        // A bigger pipe lets a frame go through in fewer turns between the renderer and ffmpeg; the size
+        // stays as it was where the system refuses.
+        fcntl(fds[1], F_SETPIPE_SZ, 1 << 20);
+        *input = fds[1];
+    }
     return true;
 }
 
-bool writeVideoFrame(VideoPipe& video, const std::vector<uint8_t>& rgba, std::string& error)
+// Waits for an ffmpeg to end; an empty string when it succeeded, else what became of it.
+static std::string waitForFfmpeg(pid_t pid)
 {
-    const uint8_t* at = rgba.data();
-    size_t left = rgba.size();
-    while (left > 0) {
-        ssize_t written = write(video.input, at, left);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    spareOnSignal(pid);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return "";
+    return WIFEXITED(status) ? "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status))
+                             : "ffmpeg was ended by a signal";
+}
+
+bool startVideo(VideoPipe& video, const std::string& output, const std::string& frames, const std::string& sound,
+                int width, int height, int fps, const std::string& preset, const std::vector<SoundSegment>& segments,
+                std::string& error)
+{
+    // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
+    std::signal(SIGPIPE, SIG_IGN);
+    video = {};
+    video.output = output;
+    video.frames = frames;
+    video.sound = sound;
+    // "file:" keeps ffmpeg from reading a name as an option or another protocol.
+    std::vector<std::string> soundArgs;
+    for (const SoundSegment& segment : segments)
+        if (!segment.file.empty())
+            soundArgs.insert(soundArgs.end(), {"-i", "file:" + segment.file});
+    soundArgs.insert(soundArgs.end(), {"-filter_complex", soundGraph(segments), "-map", "[sound]", "-c:a", "aac",
+                                       "-b:a", "192k", "file:" + video.sound});
+    if (!spawnFfmpeg(soundArgs, nullptr, video.soundPid, error))
+        return false;
+    std::vector<std::string> frameArgs = {"-f", "rawvideo", "-pix_fmt", "yuv420p",
+                                          "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                          "-framerate", std::to_string(fps), "-i", "pipe:0",
+                                          "-c:v", "libx264", "-preset", preset, "-crf", "18",
+                                          "file:" + video.frames};
+    if (!spawnFfmpeg(frameArgs, &video.input, video.pid, error)) {
+        kill(video.soundPid, SIGKILL);
+        waitForFfmpeg(video.soundPid);
+        video.soundPid = -1;
+        return false;
+    }
+    return true;
+}
+
+bool writeVideoFrame(VideoPipe& video, const uint8_t* frame, size_t bytes, std::string& error)
+{
+    while (bytes > 0) {
+        ssize_t written = write(video.input, frame, bytes);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
             error = "ffmpeg stopped taking frames";
             return false;
         }
-        at += written;
-        left -= size_t(written);
+        frame += written;
+        bytes -= size_t(written);
     }
     return true;
 }
 
-bool finishVideo(VideoPipe& video, std::string& error)
+bool finishVideo(VideoPipe& video, bool complete, std::string& error)
 {
     if (video.input >= 0)
         close(video.input);
     video.input = -1;
-    int status = 0;
-    while (waitpid(video.pid, &status, 0) < 0 && errno == EINTR) {
+    if (!complete)
+        for (pid_t pid : {video.pid, video.soundPid})
+            if (pid > 0)
+                kill(pid, SIGKILL);
+    std::string frames = video.pid > 0 ? waitForFfmpeg(video.pid) : "";
+    std::string sound = video.soundPid > 0 ? waitForFfmpeg(video.soundPid) : "";
+    video.pid = video.soundPid = -1;
+    if (!complete)
+        return false;
+    if (!frames.empty() || !sound.empty()) {
+        error = !frames.empty() ? frames + " encoding the frames" : sound + " encoding the sound";
+        return false;
     }
-    killOnSignal(0);
-    video.pid = -1;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return true;
-    error = WIFEXITED(status) ? "ffmpeg failed with exit code " + std::to_string(WEXITSTATUS(status))
-                              : "ffmpeg was ended by a signal";
-    return false;
+    // The streams are copied as they are; the index goes first so that a player can start before the
+    // whole file has arrived.
+    pid_t join;
+    if (!spawnFfmpeg({"-i", "file:" + video.frames, "-i", "file:" + video.sound, "-map", "0:v", "-map", "1:a", "-c",
+                      "copy", "-movflags", "+faststart", "file:" + video.output},
+                     nullptr, join, error))
+        return false;
+    std::string joined = waitForFfmpeg(join);
+    if (!joined.empty()) {
+        error = joined + " joining the frames and the sound";
+        return false;
+    }
+    return true;
 }

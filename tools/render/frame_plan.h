@@ -1,0 +1,39 @@
+// The frames a run plays, in order, and a player that can reach any of them: every frame is drawn at its
+// clock value, and the captured ones are read back.
+#pragma once
+
+#include "options.h"
+
+#include <cstdint>
+#include <vector>
+
+// Frame k of a part is drawn at k / fps seconds of its track, in the track's clock units.
+struct PartClock {
+    double unitsPerSecond;
+    int fps;
+    float at(int64_t frame) const { return float(double(frame) / fps * unitsPerSecond); }
+};
+
+// Frames a part draws from its first to its last: part one ends with its first frame at partOneEnd or
+// later, part two with its first frame above partTwoEnd, when it asks to quit.
+int64_t framesOfPart(int part, const PartClock& clock);
+
+struct FramePlan {
+    std::vector<float> times;       // demoTime of every frame played, from the first after initDemo
+    std::vector<int64_t> captured;  // the frames read back, ascending indices into times
+};
+
+// Both parts, every frame captured.
+FramePlan videoPlan(const PartClock clocks[2]);
+// The part played from its start at the frame rate up to each still, which is drawn at exactly its time in
+// place of the frame due then. Part two begins after part one's last, black frame.
+FramePlan stillsPlan(const std::vector<StillTime>& times, int part, const PartClock& clock);
+
+struct Player {
+    int64_t next = 0;  // the next frame of the plan to play
+};
+
+// Plays the plan on to frame index and draws it. The frames between are drawn in order, or, with skipAhead,
+// skipped, all but the one just before, which is drawn with nothing reaching the picture so that what it
+// leaves for the next frame is in place.
+void playTo(Player& player, const FramePlan& plan, int64_t index, bool skipAhead);
