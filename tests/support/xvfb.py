@@ -68,6 +68,10 @@ class Xvfb:
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env.setdefault("SDL_AUDIODRIVER", "dummy")
+        # With no session bus named, SDL's D-Bus client forks a launcher for one as the window system opens.
+        # Under AddressSanitizer a child forked while the start-up's threads allocate can stop on the
+        # sanitizer's allocator lock, and the program with it; a bus that is not there is refused at once.
+        env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/afterglow-tests-bus"
         env.update(extra)
         return env
 
