@@ -24,8 +24,10 @@ int processOfFrame(size_t i, int count, int chunk)
 [[noreturn]] static void drawFrames(int index, int count, int chunk, FrameRing& ring, const RenderOptions& options,
                                     PlanMaker makePlan)
 {
-    // Mesa's rasteriser otherwise starts a thread per core in every process; the processes share the cores.
-    setenv("LP_NUM_THREADS", "1", 0);
+    // Mesa's rasteriser otherwise starts a thread per core in every process. The processes share the cores,
+    // and a rasteriser thread of its own only hands each frame's work over and back: drawn on the process's
+    // own thread, a capture takes about a tenth less of the processor.
+    setenv("LP_NUM_THREADS", "0", 0);
     OffscreenContext offscreen;
     std::string error;
     if (!createOffscreenContext(offscreen, options.width, options.height, error))
