@@ -224,6 +224,14 @@ static bool temporaryBeside(const fs::path& output, const char* tag, const std::
     return true;
 }
 
+static void removeTemporary(const std::string& path)
+{
+    if (path.empty())
+        return;
+    unlink(path.c_str());
+    forgetTemporary(path);
+}
+
 static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
 {
     const RenderOptions& options = run.options;
@@ -251,10 +259,7 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
         std::fprintf(stderr, "afterglow-render: cannot write in %s: %s\n", output.parent_path().c_str(),
                      std::strerror(errno));
         for (const std::string& file : {partial, frames, soundFile})
-            if (!file.empty()) {
-                unlink(file.c_str());
-                forgetTemporary(file);
-            }
+            removeTemporary(file);
         return false;
     }
     std::string error;
@@ -281,10 +286,8 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
             std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
         unlink(partial.c_str());
     }
-    for (const std::string& file : {frames, soundFile}) {
-        unlink(file.c_str());
-        forgetTemporary(file);
-    }
+    removeTemporary(frames);
+    removeTemporary(soundFile);
     forgetTemporary(partial);
     if (!ok)
         return false;

@@ -47,7 +47,8 @@ static bool spawnFfmpeg(std::vector<std::string> args, int* input, pid_t& pid, s
     argv.push_back(nullptr);
 
     int fds[2] = {-1, -1};
-    if (input && pipe(fds) != 0) {
+    // Close-on-exec, so that no other child holds the frames' pipe open and keeps ffmpeg from its end.
+    if (input && pipe2(fds, O_CLOEXEC) != 0) {
         error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
         return false;
     }
@@ -113,8 +114,6 @@ bool startVideo(VideoPipe& video, const std::string& output, const std::string& 
                 int width, int height, int fps, const std::string& preset, const std::vector<SoundSegment>& segments,
                 std::string& error)
 {
-    // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
-    std::signal(SIGPIPE, SIG_IGN);
     video = {};
     video.output = output;
     video.frames = frames;
