@@ -101,7 +101,7 @@ def capture(x, width, height, seconds, rate=15):
 
 
 def full_screen_keeps_its_bars_black(width, height):
-    """At that screen size: the window covers the screen, and over two seconds that include the white strobe
+    """At that screen size: the window covers the screen, and over three seconds that include the white strobe
     every pixel outside the picture stays black while the picture turns white."""
     folder = tempfile.mkdtemp(prefix="afterglow-screen-")
     os.symlink(strobe_pack(), os.path.join(folder, "data"))
@@ -112,8 +112,10 @@ def full_screen_keeps_its_bars_black(width, height):
         x.close_message_box(proc, "afterglow")  # the first track is named as not playable
         x.xdotool("windowfocus", window)  # no window manager gives it back after the box
         loaded = time.monotonic()
+        # The strobe is due 4.2 s after loading; the capture runs well past it, since on a loaded machine
+        # (the sanitizer builds beside the rest of the suite) the program starts its clock late.
         time.sleep(max(0.0, loaded + 3.4 - time.monotonic()))
-        frames = capture(x, width, height, 2.2)
+        frames = capture(x, width, height, 3.4)
         x.key("Escape")
         code, _, err = xvfb.finish(proc, timeout=10)
     assert code == 0, f"exit code {code}\n{err}"
