@@ -212,10 +212,11 @@ def test_video_holds_both_parts_with_their_sound():
         video = os.path.join(out, "demo.mp4")
         done = render("--data", demo_pack.cached(), "--fps", "10", "--size", "160x120", "--video", video)
         assert done.returncode == 0, done.stderr
-        assert "part 2: frame" in done.stderr, "no progress shown"
+        assert "2: frame" in done.stderr, "no progress shown"  # part 2, or parts 1 and 2 side by side
         assert os.listdir(out) == ["demo.mp4"], os.listdir(out)
         probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
                                capture_output=True, text=True, timeout=60, check=True)
+        times = [float(t) for t in frame_times(video)]
     info = json.loads(probe.stdout)
     kinds = sorted(s["codec_type"] for s in info["streams"])
     assert kinds == ["audio", "video"], kinds
@@ -226,6 +227,30 @@ def test_video_holds_both_parts_with_their_sound():
     frames = int(picture["nb_frames"])
     assert 1255 <= frames <= 1265, f"{frames} frames"
     assert abs(float(sound["duration"]) - frames / 10) < 0.2, f"sound {sound['duration']} s, {frames} frames"
+    # The parts are encoded side by side and joined: every frame at its own time, none twice, none missing.
+    assert times == [k / 10 for k in range(frames)], \
+        [(k, t) for k, t in enumerate(times) if abs(t - k / 10) > 1e-6][:5]
+
+
+def frame_times(video):
+    done = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time",
+                           "-of", "default=nw=1:nk=1", video], capture_output=True, text=True, timeout=60, check=True)
+    return done.stdout.split()
+
+
+def test_video_into_folders_whose_names_need_quoting():
+    """The parts' streams are joined through a list of their files, which names them in quotes; a name that
+    cannot stand in it (a line break) gets one stream for both parts. Either way the whole video comes."""
+    for name in ("it's here", "two\nlines"):
+        with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+            folder = os.path.join(out, name)
+            os.mkdir(folder)
+            video = os.path.join(folder, "demo's.mp4")
+            done = render("--data", demo_pack.cached(), "--fps", "5", "--size", "80x48", "--video", video)
+            assert done.returncode == 0, f"{name!r}: {done.stderr}"
+            assert os.listdir(folder) == ["demo's.mp4"], os.listdir(folder)
+            times = frame_times(video)
+            assert 625 <= len(times) <= 635, f"{name!r}: {len(times)} frames"
 
 
 @xvfb.sanitizers("address")

@@ -19,7 +19,11 @@ int64_t framesOfPart(int part, const PartClock& clock)
     return k + 1;
 }
 
-FramePlan videoPlan(const PartClock clocks[2])
+// A frame of part one (lit and textured meshes) takes about a third longer to draw than one of part two
+// (pictures and overlays over the whole frame).
+constexpr int partOneDrawCost = 4, partTwoDrawCost = 3;
+
+FramePlan videoPlan(const PartClock clocks[2], bool spanPerPart)
 {
     FramePlan plan;
     for (int part = 0; part < 2; ++part)
@@ -27,6 +31,11 @@ FramePlan videoPlan(const PartClock clocks[2])
             plan.times.push_back(clocks[part].at(k));
     for (int64_t i = 0; i < int64_t(plan.times.size()); ++i)
         plan.captured.push_back(i);
+    size_t partTwo = size_t(framesOfPart(1, clocks[0])), all = plan.captured.size();
+    if (spanPerPart)
+        plan.spans = {{0, partTwo, partOneDrawCost}, {partTwo, all, partTwoDrawCost}};
+    else
+        plan.spans = {{0, all, partOneDrawCost}};
     return plan;
 }
 
@@ -45,6 +54,7 @@ FramePlan stillsPlan(const std::vector<StillTime>& times, int part, const PartCl
         plan.times.push_back(float(time.value));
         ++k;
     }
+    plan.spans = {{0, plan.captured.size(), 1}};
     return plan;
 }
 

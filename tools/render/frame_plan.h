@@ -18,13 +18,21 @@ struct PartClock {
 // later, part two with its first frame above partTwoEnd, when it asks to quit.
 int64_t framesOfPart(int part, const PartClock& clock);
 
+// Captured frames [begin, end) that go to one output stream; drawCost weighs a frame's drawing against the
+// other spans' for sharing out the processes that draw.
+struct FrameSpan {
+    size_t begin, end;
+    int drawCost;
+};
+
 struct FramePlan {
     std::vector<float> times;       // demoTime of every frame played, from the first after initDemo
     std::vector<int64_t> captured;  // the frames read back, ascending indices into times
+    std::vector<FrameSpan> spans;   // the captured frames in order, cut into consecutive spans
 };
 
-// Both parts, every frame captured.
-FramePlan videoPlan(const PartClock clocks[2]);
+// Both parts, every frame captured: one span per part, or one for both.
+FramePlan videoPlan(const PartClock clocks[2], bool spanPerPart);
 // The part played from its start at the frame rate up to each still, which is drawn at exactly its time in
 // place of the frame due then. Part two begins after part one's last, black frame.
 FramePlan stillsPlan(const std::vector<StillTime>& times, int part, const PartClock& clock);

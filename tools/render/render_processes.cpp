@@ -1,6 +1,7 @@
 #include "render_processes.h"
 
 #include "captured_frame.h"
+#include "frame_share.h"
 #include "demo/demo.h"
 #include "render/picture.h"
 #include "seams.h"
@@ -15,11 +16,6 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-int processOfFrame(size_t i, int count, int chunk)
-{
-    return int(i / size_t(chunk) % size_t(count));
-}
 
 [[noreturn]] static void drawFrames(int index, int count, int chunk, FrameRing& ring, const RenderOptions& options,
                                     PlanMaker makePlan)
@@ -39,17 +35,15 @@ int processOfFrame(size_t i, int count, int chunk)
     initDemo();
     FramePlan plan = makePlan(options);
     Player player;
-    size_t captured = plan.captured.size();
-    for (size_t first = size_t(index) * chunk; first < captured; first += size_t(count) * chunk)
-        for (size_t i = first; i < first + chunk && i < captured; ++i) {
-            playTo(player, plan, plan.captured[i], true);
-            uint8_t* slot = slotToFill(ring);
-            if (!slot)
-                _exit(1);  // the renderer has stopped
-            readCapturedFrame(reader, slot);
-            if (!slotFilled(ring))
-                _exit(1);
-        }
+    for (size_t i : framesOfProcess(plan, shareProcesses(plan, count), index, chunk)) {
+        playTo(player, plan, plan.captured[i], true);
+        uint8_t* slot = slotToFill(ring);
+        if (!slot)
+            _exit(1);  // the renderer has stopped
+        readCapturedFrame(reader, slot);
+        if (!slotFilled(ring))
+            _exit(1);
+    }
     closeProducerSide(ring);
     _exit(0);
 }

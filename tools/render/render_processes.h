@@ -17,9 +17,6 @@ struct RenderProcess {
 // The frames a process plays, made after its initDemo (the tracks time the parts).
 using PlanMaker = FramePlan (*)(const RenderOptions& options);
 
-// Captured frame i of the plan is drawn by process (i / chunk) % count.
-int processOfFrame(size_t i, int count, int chunk);
-
 // A process's ring holds this many of its chunks: it may draw ahead of the writer by that much, so that a
 // chunk slower than the others holds the rest up only once the rings are full.
 constexpr int chunksInRing = 4;

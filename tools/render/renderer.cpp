@@ -6,6 +6,7 @@
 #include "demo/demo.h"
 #include "frame_plan.h"
 #include "frame_ring.h"
+#include "frame_share.h"
 #include "png_file.h"
 #include "progress.h"
 #include "render/picture.h"
@@ -17,6 +18,7 @@
 #include "virtual_audio.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sched.h>
 #include <sys/stat.h>
 #include <thread>
@@ -64,24 +67,32 @@ static void reportTrack(int part, const PartClock& clock)
                      name, trackSeconds, part, partSeconds);
 }
 
-// The frames of the run, made alike by the renderer and by every process that draws for it.
+static fs::path outputOf(const RenderOptions& options)
+{
+    return fs::absolute(options.video.empty() ? options.outputDir : options.video);
+}
+
+// The frames of the run, made alike by the renderer and by every process that draws for it. A video's parts
+// are encoded side by side, each into a file beside the output, unless that file's name could not be
+// listed for the join.
 static FramePlan planOfRun(const RenderOptions& options)
 {
     if (options.video.empty())
         return stillsPlan(options.times, options.part, clockOfPart(options.part, options.fps));
     PartClock clocks[2] = {clockOfPart(1, options.fps), clockOfPart(2, options.fps)};
-    return videoPlan(clocks);
+    return videoPlan(clocks, listablePath(outputOf(options).string()));
 }
 
-// The processes that draw side by side: one for every two cores by default, for ffmpeg's encoder needs the
-// others; never more than there are stills. None when one process is to draw every frame in order.
+// The processes that draw side by side: four for every five cores by default, since the video's encoders,
+// one per part, take the rest and share the cores with them; never more than there are stills. None when
+// one process is to draw every frame in order.
 static int processCount(const RenderOptions& options)
 {
     int jobs = options.jobs;
     if (jobs == 0) {
         cpu_set_t cores;
         int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-        jobs = std::max(1, count / 2);
+        jobs = std::max(1, count * 4 / 5);
     }
     if (jobs == 1)
         return 0;
@@ -98,7 +109,8 @@ static int chunkFrames(const RenderOptions& options)
     return int(std::clamp<size_t>((size_t(96) << 20) / (capturedFrameBytes(options) * chunksInRing), 2, 32));
 }
 
-// What becomes of each captured frame, given in order with its number among them.
+// What becomes of each captured frame, given in order within its span with its number among them. The
+// spans' frames may come from threads of their own at once.
 using FrameSink = std::function<bool(size_t index, const uint8_t* pixels)>;
 
 struct Taken {
@@ -106,10 +118,14 @@ struct Taken {
     int stoppedProducer;  // the ring whose producer ended before its frames were done, or -1
 };
 
-static Taken takeFrames(const std::vector<FrameRing*>& rings, int chunk, size_t frames, const FrameSink& sink)
+// The span's frames, each from the ring of the process that drew it; stops early once stop is set.
+static Taken takeFrames(const std::vector<FrameRing*>& rings, const std::function<int(size_t)>& producerOf,
+                        FrameSpan span, const FrameSink& sink, const std::atomic<bool>& stop)
 {
-    for (size_t i = 0; i < frames; ++i) {
-        int producer = processOfFrame(i, int(rings.size()), chunk);
+    for (size_t i = span.begin; i < span.end; ++i) {
+        if (stop.load(std::memory_order_relaxed))
+            return {false, -1};
+        int producer = producerOf(i);
         const uint8_t* frame = slotToTake(*rings[size_t(producer)]);
         if (!frame)
             return {false, producer};
@@ -136,8 +152,10 @@ static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, con
         return false;
     }
     Taken taken{};
+    std::atomic<bool> never{false};
     std::thread writer([&] {
-        taken = takeFrames({&ring}, 1, plan.captured.size(), sink);
+        FrameSpan all{0, plan.captured.size(), 1};
+        taken = takeFrames({&ring}, [](size_t) { return 0; }, all, sink, never);
         closeConsumerSide(ring);
     });
     Player player;
@@ -157,17 +175,36 @@ static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, con
     return taken.ok;
 }
 
+// Each span's frames are taken by a thread of its own from the processes that draw them, so that the
+// spans' encoders run side by side; a failure in one stops the others.
 static bool drawSideBySide(std::vector<RenderProcess>& processes, int chunk, const FramePlan& plan,
                            const FrameSink& sink)
 {
     std::vector<FrameRing*> rings;
     for (RenderProcess& process : processes)
         rings.push_back(&process.ring);
-    Taken taken = takeFrames(rings, chunk, plan.captured.size(), sink);
-    if (taken.stoppedProducer >= 0)
-        std::fprintf(stderr, "\nafterglow-render: %s\n", renderProcessFailure(processes, taken.stoppedProducer).c_str());
-    bool stopped = stopRenderProcesses(processes, taken.ok);
-    return taken.ok && stopped;
+    std::vector<SpanProcesses> share = shareProcesses(plan, int(processes.size()));
+    auto producerOf = [&](size_t i) { return processOfFrame(plan, share, i, chunk); };
+    std::atomic<bool> stop{false};
+    std::vector<Taken> taken(plan.spans.size(), Taken{true, -1});
+    std::vector<std::thread> writers;
+    for (size_t s = 0; s < plan.spans.size(); ++s)
+        writers.emplace_back([&, s] {
+            taken[s] = takeFrames(rings, producerOf, plan.spans[s], sink, stop);
+            if (!taken[s].ok)
+                stop.store(true, std::memory_order_relaxed);
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    bool ok = true;
+    for (const Taken& span : taken) {
+        if (span.stoppedProducer >= 0 && ok)
+            std::fprintf(stderr, "\nafterglow-render: %s\n",
+                         renderProcessFailure(processes, span.stoppedProducer).c_str());
+        ok = ok && span.ok;
+    }
+    bool stopped = stopRenderProcesses(processes, ok);
+    return ok && stopped;
 }
 
 struct Run {
@@ -253,25 +290,55 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     }
     // ffmpeg writes beside the output under names of its own, with the extensions that give the formats,
     // and the file takes the output's name only once it is complete.
-    std::string partial, frames, soundFile;
-    if (!temporaryBeside(output, "partial", output.extension().string(), partial) ||
-        !temporaryBeside(output, "frames", ".mp4", frames) || !temporaryBeside(output, "sound", ".m4a", soundFile)) {
+    const FramePlan& plan = run.plan;
+    std::string partial, soundFile;
+    std::vector<std::string> segments(plan.spans.size());
+    bool made = temporaryBeside(output, "partial", output.extension().string(), partial) &&
+                temporaryBeside(output, "sound", ".m4a", soundFile);
+    for (std::string& segment : segments)
+        made = made && temporaryBeside(output, "frames", ".mp4", segment);
+    auto removeAll = [&] {
+        removeTemporary(soundFile);
+        for (const std::string& segment : segments)
+            removeTemporary(segment);
+    };
+    if (!made) {
         std::fprintf(stderr, "afterglow-render: cannot write in %s: %s\n", output.parent_path().c_str(),
                      std::strerror(errno));
-        for (const std::string& file : {partial, frames, soundFile})
-            removeTemporary(file);
+        removeAll();
+        removeTemporary(partial);
         return false;
     }
     std::string error;
     VideoPipe video;
-    bool started =
-        startVideo(video, partial, frames, soundFile, options.width, options.height, options.fps, options.preset, sound,
-                   error);
-    int64_t total = int64_t(run.plan.captured.size());
+    bool started = startVideo(video, partial, segments, (fs::path(workspaceDir) / "segments.txt").string(), soundFile,
+                              options.width, options.height, options.fps, options.preset, sound, error);
+    int64_t total = int64_t(plan.captured.size());
+    size_t frameBytes = capturedFrameBytes(options);
+    // The progress line, the error and which frame each span's writer is at, shared by the writers.
+    std::mutex shared;
+    int64_t written = 0;
+    std::vector<int64_t> at(plan.spans.size(), -1);  // -1: not begun, or done
+    auto partOf = [&](int64_t i) { return i < partOneFrames ? 1 : 2; };
     bool ok = started && drawRun(run, [&](size_t i, const uint8_t* pixels) {
-        if (!writeVideoFrame(video, pixels, capturedFrameBytes(options), error))
+        size_t segment = spanOfFrame(plan, i);
+        std::string failure;
+        bool wrote = writeVideoFrame(video, segment, pixels, frameBytes, failure);
+        bool last = i + 1 == plan.spans[segment].end;
+        if (wrote && last)
+            endVideoSegment(video, segment);
+        std::lock_guard<std::mutex> lock(shared);
+        if (!wrote) {
+            if (error.empty())
+                error = failure;
             return false;
-        showProgress(progress, int64_t(i) < partOneFrames ? "part 1" : "part 2", int64_t(i) + 1, total);
+        }
+        at[segment] = last ? -1 : int64_t(i);
+        int parts = partOf(int64_t(i));
+        for (int64_t frame : at)
+            if (frame >= 0)
+                parts |= partOf(frame);
+        showProgress(progress, parts == 3 ? "parts 1 and 2" : parts == 1 ? "part 1" : "part 2", ++written, total);
         return true;
     });
     if (started)
@@ -286,8 +353,7 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
             std::fprintf(stderr, "\nafterglow-render: %s: %s\n", output.c_str(), error.c_str());
         unlink(partial.c_str());
     }
-    removeTemporary(frames);
-    removeTemporary(soundFile);
+    removeAll();
     forgetTemporary(partial);
     if (!ok)
         return false;
@@ -320,11 +386,6 @@ static bool makeWorkspace()
     }
     workspaceDir = pattern;
     return true;
-}
-
-static fs::path outputOf(const RenderOptions& options)
-{
-    return fs::absolute(options.video.empty() ? options.outputDir : options.video);
 }
 
 int startRenderer(const RenderOptions& options, RenderStart& start)

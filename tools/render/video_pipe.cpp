@@ -80,7 +80,8 @@ static bool spawnFfmpeg(std::vector<std::string> args, int* input, pid_t& pid, s
         return false;
     }
     if (!killOnSignal(pid)) {
-        // Never more than two at once here; a third would outlive a signal, so it is not left to run.
+        // No more than the sound's and two segments' at once here; one more would outlive a signal, so it is
+        // not left to run.
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         if (input)
@@ -110,41 +111,50 @@ static std::string waitForFfmpeg(pid_t pid)
                              : "ffmpeg was ended by a signal";
 }
 
-bool startVideo(VideoPipe& video, const std::string& output, const std::string& frames, const std::string& sound,
-                int width, int height, int fps, const std::string& preset, const std::vector<SoundSegment>& segments,
-                std::string& error)
+bool startVideo(VideoPipe& video, const std::string& output, const std::vector<std::string>& segmentFiles,
+                const std::string& segmentList, const std::string& sound, int width, int height, int fps,
+                const std::string& preset, const std::vector<SoundSegment>& soundSegments, std::string& error)
 {
     video = {};
     video.output = output;
-    video.frames = frames;
     video.sound = sound;
+    video.segmentList = segmentList;
     // "file:" keeps ffmpeg from reading a name as an option or another protocol.
     std::vector<std::string> soundArgs;
-    for (const SoundSegment& segment : segments)
+    for (const SoundSegment& segment : soundSegments)
         if (!segment.file.empty())
             soundArgs.insert(soundArgs.end(), {"-i", "file:" + segment.file});
-    soundArgs.insert(soundArgs.end(), {"-filter_complex", soundGraph(segments), "-map", "[sound]", "-c:a", "aac",
+    soundArgs.insert(soundArgs.end(), {"-filter_complex", soundGraph(soundSegments), "-map", "[sound]", "-c:a", "aac",
                                        "-b:a", "192k", "file:" + video.sound});
     if (!spawnFfmpeg(soundArgs, nullptr, video.soundPid, error))
         return false;
-    std::vector<std::string> frameArgs = {"-f", "rawvideo", "-pix_fmt", "yuv420p",
-                                          "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                          "-framerate", std::to_string(fps), "-i", "pipe:0",
-                                          "-c:v", "libx264", "-preset", preset, "-crf", "18",
-                                          "file:" + video.frames};
-    if (!spawnFfmpeg(frameArgs, &video.input, video.pid, error)) {
-        kill(video.soundPid, SIGKILL);
-        waitForFfmpeg(video.soundPid);
-        video.soundPid = -1;
-        return false;
+    for (const std::string& file : segmentFiles) {
+        FrameEncoder encoder;
+        encoder.file = file;
+        std::vector<std::string> frameArgs = {"-f", "rawvideo", "-pix_fmt", "yuv420p",
+                                              "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                              "-framerate", std::to_string(fps), "-i", "pipe:0",
+                                              "-c:v", "libx264", "-preset", preset, "-crf", "18",
+                                              "file:" + file};
+        if (!spawnFfmpeg(frameArgs, &encoder.input, encoder.pid, error)) {
+            finishVideo(video, false, error);
+            return false;
+        }
+        video.segments.push_back(encoder);
     }
     return true;
 }
 
-bool writeVideoFrame(VideoPipe& video, const uint8_t* frame, size_t bytes, std::string& error)
+bool listablePath(const std::string& path)
 {
+    return path.find_first_of("\n\r") == std::string::npos;
+}
+
+bool writeVideoFrame(VideoPipe& video, size_t segment, const uint8_t* frame, size_t bytes, std::string& error)
+{
+    int input = video.segments[segment].input;
     while (bytes > 0) {
-        ssize_t written = write(video.input, frame, bytes);
+        ssize_t written = write(input, frame, bytes);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0) {
@@ -157,30 +167,72 @@ bool writeVideoFrame(VideoPipe& video, const uint8_t* frame, size_t bytes, std::
     return true;
 }
 
+void endVideoSegment(VideoPipe& video, size_t segment)
+{
+    FrameEncoder& encoder = video.segments[segment];
+    if (encoder.input >= 0)
+        close(encoder.input);
+    encoder.input = -1;
+}
+
+// The concat demuxer's list of the segments, each named in quotes, in which a quote is written '\''.
+static bool writeSegmentList(const VideoPipe& video, std::string& error)
+{
+    std::string text = "ffconcat version 1.0\n";
+    for (const FrameEncoder& encoder : video.segments) {
+        std::string quoted;
+        for (char c : "file:" + encoder.file)
+            quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        text += "file '" + quoted + "'\n";
+    }
+    FILE* list = std::fopen(video.segmentList.c_str(), "w");
+    bool written = list && std::fwrite(text.data(), 1, text.size(), list) == text.size();
+    if (list && std::fclose(list) != 0)
+        written = false;
+    if (!written)
+        error = "cannot write the list of the video's segments " + video.segmentList + ": " + std::strerror(errno);
+    return written;
+}
+
 bool finishVideo(VideoPipe& video, bool complete, std::string& error)
 {
-    if (video.input >= 0)
-        close(video.input);
-    video.input = -1;
-    if (!complete)
-        for (pid_t pid : {video.pid, video.soundPid})
-            if (pid > 0)
-                kill(pid, SIGKILL);
-    std::string frames = video.pid > 0 ? waitForFfmpeg(video.pid) : "";
+    for (size_t segment = 0; segment < video.segments.size(); ++segment)
+        endVideoSegment(video, segment);
+    if (!complete) {
+        for (const FrameEncoder& encoder : video.segments)
+            if (encoder.pid > 0)
+                kill(encoder.pid, SIGKILL);
+        if (video.soundPid > 0)
+            kill(video.soundPid, SIGKILL);
+    }
+    std::string frames;
+    for (FrameEncoder& encoder : video.segments) {
+        std::string ended = waitForFfmpeg(encoder.pid);
+        if (frames.empty())
+            frames = ended;
+        encoder.pid = -1;
+    }
     std::string sound = video.soundPid > 0 ? waitForFfmpeg(video.soundPid) : "";
-    video.pid = video.soundPid = -1;
+    video.soundPid = -1;
     if (!complete)
         return false;
     if (!frames.empty() || !sound.empty()) {
         error = !frames.empty() ? frames + " encoding the frames" : sound + " encoding the sound";
         return false;
     }
-    // The streams are copied as they are; the index goes first so that a player can start before the
-    // whole file has arrived.
+    // The streams are copied as they are, the segments one after the other; the index goes first so that a
+    // player can start before the whole file has arrived.
+    std::vector<std::string> frameInput = {"-i", "file:" + video.segments[0].file};
+    if (video.segments.size() > 1) {
+        if (!writeSegmentList(video, error))
+            return false;
+        frameInput = {"-f", "concat", "-safe", "0", "-i", "file:" + video.segmentList};
+    }
+    std::vector<std::string> args = frameInput;
+    args.insert(args.end(), {"-i", "file:" + video.sound, "-map", "0:v", "-map", "1:a", "-c", "copy", "-movflags",
+                             "+faststart", "file:" + video.output});
     pid_t join;
-    if (!spawnFfmpeg({"-i", "file:" + video.frames, "-i", "file:" + video.sound, "-map", "0:v", "-map", "1:a", "-c",
-                      "copy", "-movflags", "+faststart", "file:" + video.output},
-                     nullptr, join, error))
+    if (!spawnFfmpeg(args, nullptr, join, error))
         return false;
     std::string joined = waitForFfmpeg(join);
     if (!joined.empty()) {
