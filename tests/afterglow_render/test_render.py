@@ -206,7 +206,7 @@ def test_a_drawing_process_that_dies_stops_the_capture_with_its_name():
             f"process {pid} still runs"
 
 
-@xvfb.sanitizers("address")
+@xvfb.sanitizers("address", "thread")
 def test_video_holds_both_parts_with_their_sound():
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         video = os.path.join(out, "demo.mp4")
