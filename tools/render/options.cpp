@@ -32,7 +32,7 @@ const char* const renderUsage =
     "  --preset P      the H.264 encoder's speed, one of x264's presets from ultrafast through veryfast\n"
     "                  (the default) and fast to veryslow: the encoder takes most of a capture's time,\n"
     "                  and a slower one makes a somewhat better picture; fast does twice the work of\n"
-    "                  veryfast, more than 15 cores can do beside the drawing at HD and 60 fps in real time\n"
+    "                  veryfast, and on 15 cores only just keeps up with real time at HD and 60 fps\n"
     "  --jobs N        processes drawing frames side by side (default: four for every five cores,\n"
     "                  which the video's encoders share); each plays the demo from its start and skips\n"
     "                  ahead to its frames, which come out the same as when one process draws them all.\n"
