@@ -2,7 +2,10 @@
 second picture it shows: the first is the loading picture), under Xvfb with SDL's dummy audio driver; the
 median of five runs, step by step, beside the sum of its unavoidable parts measured alone by
 bench/startup_parts. The steps are told by bench/startup_moments.c, preloaded into the program; the start-up's
-loads run ahead on threads of their own through all of them."""
+loads run ahead on threads of their own through all of them.
+
+Then the same on a display with a window manager (openbox), as on a desktop: on a bare X server SDL waits
+100 ms for a window manager to answer its request for full screen, and gives up."""
 
 import os
 import re
@@ -76,12 +79,23 @@ def load():
         return f.read().split()[0]
 
 
-def main():
-    before = load()
-    with xvfb.Xvfb() as x:
-        runs = [one_start(x) for _ in range(5)]
+def window_manager(x):
+    """Starts openbox on the display and waits until it has taken the screen."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=x.env(), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=x.env(),
+                                            capture_output=True, text=True).stdout:
+        if wm.poll() is not None or time.monotonic() > deadline:
+            raise SystemExit("openbox did not start")
+        time.sleep(0.05)
+    return wm
+
+
+def report(title, runs):
+    """Prints the median start-up and its steps; returns the start-up in milliseconds."""
     start_up = statistics.median(run["swap 2"] for run in runs) * 1000
-    print(f"start-up to the first frame     {start_up:8.1f} ms (median of 5), step by step (medians):")
+    print(f"{title:<32}{start_up:8.1f} ms (median of 5), step by step (medians):")
     previous = [0.0] * len(runs)
     for name, what in STEPS:
         if not all(name in run for run in runs):
@@ -89,11 +103,28 @@ def main():
         step = statistics.median(run[name] - p for run, p in zip(runs, previous)) * 1000
         previous = [run[name] for run in runs]
         print(f"  {what:<62} {step:6.1f} ms")
+    return start_up
+
+
+def main():
+    before = load()
+    with xvfb.Xvfb() as x:
+        runs = [one_start(x) for _ in range(5)]
+    with xvfb.Xvfb() as x:
+        wm = window_manager(x)
+        try:
+            managed = [one_start(x) for _ in range(5)]
+        finally:
+            wm.terminate()
+            wm.wait()
+    start_up = report("start-up to the first frame", runs)
+    on_desktop = report("the same with a window manager", managed)
     parts = subprocess.run([os.path.join(BUILD, "bench", "startup_parts"), os.path.join(BUILD, "data")],
                            capture_output=True, text=True, check=True)
     print(parts.stdout, end="")
     floor = float(re.search(r"sum of the unavoidable parts\s+([\d.]+) ms", parts.stdout).group(1))
     print(f"start-up against its floor      {start_up / floor:8.2f} x (load {before} before, {load()} after)")
+    print(f"with a window manager           {on_desktop / floor:8.2f} x")
 
 
 if __name__ == "__main__":
