@@ -6,11 +6,12 @@
 #include <cstdint>
 
 struct Progress {
-    std::chrono::steady_clock::time_point started, shown;
+    std::chrono::steady_clock::time_point started, shown, firstFrame;
     bool terminal = false;
 };
 
 void startProgress(Progress& progress);
 double progressSeconds(const Progress& progress);
-// done of total frames so far, with the rate since the start and the time that rate leaves.
+// done of total frames so far, with the rate since the first frame (the drawing processes' start-up before
+// it would make the first estimates far too long) and the time that rate leaves.
 void showProgress(Progress& progress, const char* what, int64_t done, int64_t total);
