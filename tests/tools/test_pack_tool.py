@@ -328,7 +328,14 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
             continue
         assert proc.returncode == 128 + number, f"exit code {proc.returncode}: {err.decode()}"
         assert f"ended by {number.name}".encode() in err, err
-        assert read(pack) == before, "the old pack was changed"
+        if read(pack) != before:
+            # The signal came after the rename, on the way out: the build was complete, and the pack in
+            # place must be the new one, whole.
+            listed = run("list", pack)
+            assert run("verify", pack).returncode == 0 and b"big.bin" in listed.stdout, \
+                "the old pack was changed, and is not the new one"
+            assert run(*old).returncode == 0
+            continue
         caught.add(number)
         if len(caught) == 2:
             break
