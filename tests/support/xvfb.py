@@ -68,9 +68,8 @@ class Xvfb:
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         env.setdefault("SDL_AUDIODRIVER", "dummy")
-        # With no session bus named, SDL's D-Bus client forks a launcher for one as the window system opens.
-        # Under AddressSanitizer a child forked while the start-up's threads allocate can stop on the
-        # sanitizer's allocator lock, and the program with it; a bus that is not there is refused at once.
+        # With no session bus named, SDL's D-Bus client tries to launch one as the window system opens; a
+        # bus that is not there is refused at once, and no test depends on the user's own.
         env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/afterglow-tests-bus"
         env.update(extra)
         return env

@@ -1,7 +1,5 @@
 #include "frame_share.h"
 
-#include <algorithm>
-
 size_t spanOfFrame(const FramePlan& plan, size_t i)
 {
     size_t span = 0;
@@ -16,29 +14,17 @@ std::vector<SpanProcesses> shareProcesses(const FramePlan& plan, int count)
     double weight = 0;
     for (const FrameSpan& span : plan.spans)
         weight += double(span.end - span.begin) * span.drawCost;
-    std::vector<double> ideal(spans);
-    std::vector<int> given(spans);
-    int sum = 0;
-    for (size_t s = 0; s < spans; ++s) {
-        const FrameSpan& span = plan.spans[s];
-        ideal[s] = weight > 0 ? count * double(span.end - span.begin) * span.drawCost / weight : 1.0;
-        given[s] = std::max(1, int(ideal[s]));
-        sum += given[s];
-    }
-    // The rest go to the spans furthest below their share; a span never has fewer than one.
-    while (sum != count) {
-        size_t pick = spans;
-        for (size_t s = 0; s < spans; ++s) {
-            if (sum > count && given[s] == 1)
-                continue;
-            double gap = ideal[s] - given[s];
-            if (pick == spans || (sum < count ? gap > ideal[pick] - given[pick] : gap < ideal[pick] - given[pick]))
+    std::vector<double> ideal(spans, 1.0);
+    for (size_t s = 0; s < spans && weight > 0; ++s)
+        ideal[s] = count * double(plan.spans[s].end - plan.spans[s].begin) * plan.spans[s].drawCost / weight;
+    // One each, then each of the rest to the span furthest below its share.
+    std::vector<int> given(spans, 1);
+    for (int left = count - int(spans); left > 0; --left) {
+        size_t pick = 0;
+        for (size_t s = 1; s < spans; ++s)
+            if (ideal[s] - given[s] > ideal[pick] - given[pick])
                 pick = s;
-        }
-        if (pick == spans)
-            break;
-        given[pick] += sum < count ? 1 : -1;
-        sum += sum < count ? 1 : -1;
+        ++given[pick];
     }
     std::vector<SpanProcesses> share;
     int first = 0;
