@@ -148,6 +148,26 @@ def test_a_missing_pack_is_named_with_every_place_tried():
                 assert text in err, f"{args}: {text!r} is not in the message\n{err}"
 
 
+@xvfb.sanitizers("address")
+def test_afterglow_render_captures_the_installed_pack_from_any_folder():
+    """Without --data, from a folder with no pack, it plays the installed one, as afterglow does; with that
+    gone too, it names every place it looked."""
+    with installed() as (prefix, empty):
+        render = program(prefix, "afterglow-render")
+        done = subprocess.run([render, "--size", "64x48", "--at", "1500", "-o", "stills"], cwd=empty,
+                              capture_output=True, text=True, timeout=120 * xvfb.TIMEOUT_SCALE)
+        assert done.returncode == 0, done.stderr
+        assert png_header(os.path.join(empty, "stills", "part1-1500.png"))[:2] == (64, 48)
+        installed_pack = os.path.join(os.path.realpath(prefix), SETTINGS["datadir"], "data")
+        os.remove(installed_pack)
+        done = subprocess.run([render, "--at", "1500", "-o", "stills"], cwd=empty, capture_output=True,
+                              text=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+        assert done.returncode == 1, done.stderr
+        for text in ("there is no 'data' in the working directory (%s)" % os.path.realpath(empty), installed_pack,
+                     "--data PACK"):
+            assert text in done.stderr, f"{text!r} is not in the message\n{done.stderr}"
+
+
 def help_options(prefix, name, empty):
     """Every long option that the program's --help, and each of its commands' --help, names."""
     def help_text(*args):

@@ -17,7 +17,8 @@ const char* const renderUsage =
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
     "\n"
-    "  --data PACK     the data pack to play (default: data in the working directory)\n"
+    "  --data PACK     the data pack to play (default: data in the working directory, else the\n"
+    "                  pack installed with afterglow)\n"
     "  --fps N         frames per second of the virtual clock (default 30); the frame-counted motion\n"
     "                  (the floating word, the picture cycles) evolves as it would at that rate\n"
     "  --size WxH      frame size (default 640x480); the picture is scaled to the largest 4:3\n"
@@ -100,8 +101,10 @@ static bool presetFits(const std::string& value)
 static int runWithOptions(const Invocation& invocation)
 {
     RenderOptions options;
-    if (invocation.has("--data"))
+    if (invocation.has("--data")) {
         options.data = invocation.value("--data");
+        options.dataNamed = true;
+    }
     options.fps = int(wholeValue(invocation, "--fps", options.fps));
     sizeValue(invocation, "--size", options.width, options.height);
     options.part = int(wholeValue(invocation, "--part", options.part));

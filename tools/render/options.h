@@ -10,7 +10,8 @@ struct StillTime {
 };
 
 struct RenderOptions {
-    std::string data = "data";
+    std::string data = "data";     // --data, or the working directory's pack
+    bool dataNamed = false;        // --data given: no other pack is looked for
     int fps = 30;
     int width = 640, height = 480;
     std::vector<StillTime> times;  // --at, ascending

@@ -7,6 +7,7 @@
 #include "frame_plan.h"
 #include "frame_ring.h"
 #include "frame_share.h"
+#include "game/dynamic_library.h"
 #include "png_file.h"
 #include "progress.h"
 #include "render/picture.h"
@@ -361,10 +362,33 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     return true;
 }
 
-// The pack that the demo's start-up opens, through packFilePath.
-static bool choosePack(const fs::path& pack)
+// The installed pack, found from this executable's own folder, never from the working directory or an
+// outside setting; empty when that folder cannot be told.
+static std::string installedPack()
 {
+    std::string directory = executableDirectory();
+    return directory.empty() ? "" : (fs::path(directory) / AFTERGLOW_INSTALLED_PACK).lexically_normal().string();
+}
+
+// The pack that the demo's start-up opens, through packFilePath: the one named, else data in the working
+// directory (a name there that cannot be read is reported, not passed over), else the installed one.
+static bool choosePack(const RenderOptions& options)
+{
+    fs::path pack = options.data;
     struct stat info;
+    if (!options.dataNamed && lstat(pack.c_str(), &info) != 0) {
+        std::string installed = installedPack();
+        if (installed.empty() || lstat(installed.c_str(), &info) != 0) {
+            std::error_code failure;
+            fs::path here = fs::current_path(failure);
+            std::fprintf(stderr,
+                         "afterglow-render: cannot find the data pack: there is no 'data' in the working directory "
+                         "(%s) and no installed pack %s; --data PACK names another\n",
+                         here.c_str(), installed.empty() ? "(this program's folder is unknown)" : installed.c_str());
+            return false;
+        }
+        pack = installed;
+    }
     bool found = stat(pack.c_str(), &info) == 0;
     if (!found || !S_ISREG(info.st_mode)) {
         std::fprintf(stderr, "afterglow-render: cannot play the data pack '%s': %s\n", pack.c_str(),
@@ -403,7 +427,7 @@ int startRenderer(const RenderOptions& options, RenderStart& start)
             return 1;
         }
     }
-    if (!choosePack(options.data))
+    if (!choosePack(options))
         return 1;
     // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
     std::signal(SIGPIPE, SIG_IGN);
