@@ -203,31 +203,45 @@ def test_signals_end_it_within_a_second_in_every_state():
         ("the demo in a window", faults.default_pack(), ["--window"], signal.SIGHUP),
     ]
     for state, pack, args, number in cases:
-        folder = tempfile.mkdtemp(prefix="afterglow-signal-")
-        if pack:
-            os.symlink(pack, os.path.join(folder, "data"))
-        swaps = os.path.join(folder, "swaps.log")
-        with xvfb.Xvfb() as x:
-            proc = xvfb.start(PROGRAM, x, folder, args, **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=swaps))
-            x.wait_for_window()
-            if pack is None:
-                while not x.windows_named("afterglow"):
-                    assert proc.poll() is None, f"{state}: ended with {proc.returncode} before its box"
-                    time.sleep(0.05)
-            elif state == "loading":
-                # The loading picture is the first picture shown; the large pictures load after it.
-                while not os.path.exists(swaps):
-                    assert proc.poll() is None, f"{state}: ended with {proc.returncode}"
-                    time.sleep(0.01)
-            else:
-                time.sleep(1.5)
-            code, err, took = xvfb.end_by_signal(proc, number)
-        assert code == 128 + number, f"{state}: exit code {code}\n{err}"
-        assert took is not None and took < 1, f"{state}: ended {took} s after the signal"
-        assert f"ended by {signal.Signals(number).name}" in err, f"{state}: {err}"
-        if state == "loading":
-            with open(swaps) as f:
-                assert len(f.read().splitlines()) == 1, f"{state}: frames were drawn before the signal"
+        # During loading the signal must land before the first frame; on a loaded machine the test may send
+        # it too late, after the loads, and tries again.
+        for attempt in range(5 if state == "loading" else 1):
+            shown = end_by_signal_in(state, pack, args, number)
+            if state != "loading" or shown == 1:
+                break
+        else:
+            raise AssertionError(f"{state}: frames were drawn before the signal in every try ({shown} shown)")
+
+
+def end_by_signal_in(state, pack, args, number):
+    """Starts the program with that pack (none: the missing-pack box), waits for the state, ends it by the
+    signal and checks how it ended; returns how many pictures it had shown."""
+    folder = tempfile.mkdtemp(prefix="afterglow-signal-")
+    if pack:
+        os.symlink(pack, os.path.join(folder, "data"))
+    swaps = os.path.join(folder, "swaps.log")
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, folder, args, **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=swaps))
+        x.wait_for_window()
+        if pack is None:
+            while not x.windows_named("afterglow"):
+                assert proc.poll() is None, f"{state}: ended with {proc.returncode} before its box"
+                time.sleep(0.05)
+        elif state == "loading":
+            # The loading picture is the first picture shown; the large pictures load after it.
+            while not os.path.exists(swaps):
+                assert proc.poll() is None, f"{state}: ended with {proc.returncode}"
+                time.sleep(0.01)
+        else:
+            time.sleep(1.5)
+        code, err, took = xvfb.end_by_signal(proc, number)
+    assert code == 128 + number, f"{state}: exit code {code}\n{err}"
+    assert took is not None and took < 1, f"{state}: ended {took} s after the signal"
+    assert f"ended by {signal.Signals(number).name}" in err, f"{state}: {err}"
+    if not os.path.exists(swaps):
+        return 0
+    with open(swaps) as f:
+        return len(f.read().splitlines())
 
 
 @xvfb.sanitizers("address", "thread")
