@@ -1,10 +1,11 @@
 // The data pack's costs: descrambling at start-up beside a plain copy of the same bytes, the walk of one
-// lookup, the copy of a stored entry and the CRC-32 of the tools.
+// lookup, the check of every entry, the copy of a stored entry and the CRC-32 of the tools.
 #include "archive/archive.h"
 #include "assets/pack.h"
 
 #include "crc32.h"
 #include "pack_file.h"
+#include "verify.h"
 #include "writer.h"
 
 #include <benchmark/benchmark.h>
@@ -56,6 +57,25 @@ void lookUpTheLastOfManyEntries(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(lookUpTheLastOfManyEntries)->RangeMultiplier(4)->Range(4, 1024)->Complexity(benchmark::oN);
+
+// afterglow-pack verify extracts every entry in one walk, so its time grows with the entries, not with
+// their square (each lookup by name would walk from the start).
+void verifyManyEmptyEntries(benchmark::State& state)
+{
+    std::vector<PackEntry> entries;
+    for (int64_t i = 0; i < state.range(0); ++i)
+        entries.push_back({"E" + std::to_string(i), {}});
+    std::vector<uint8_t> image = writeArchive(entries, {true, false});
+    for (auto _ : state) {
+        VerifyReport report{asArchive(image), decoder.state.get()};
+        verifyLayout(report);
+        verifyEntries(report);
+        benchmark::DoNotOptimize(report.problems.size());
+    }
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(verifyManyEmptyEntries)->RangeMultiplier(4)->Range(1024, 65536)->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // The largest entry that scratchBuffer holds.
 void extractAStoredEntryOfThreeMegabytes(benchmark::State& state)

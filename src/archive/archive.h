@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 constexpr int32_t unpackWindowSize = 1048576;  // the decoder's window
 
@@ -48,6 +49,18 @@ struct ArchiveWalk {
     int32_t endPosition;  // the block start at which the walk ended
     uint16_t mainHeaderCrc, mainBlockFlags, mainHeaderSize;
 };
+
+// Where the entries of a walk over the whole archive go: destination gives a buffer of at least unpackedSize
+// bytes for the entry at that place in the walk (counted from 0), or null to pass it over; extracted then
+// says how many bytes it yielded.
+struct EntrySink {
+    std::function<uint8_t*(uint32_t index, uint32_t unpackedSize)> destination;
+    std::function<void(uint32_t index, uint32_t size)> extracted;
+};
+
+// Extracts every entry in one walk, each as extractEntry gives back the first entry of its name, with the
+// same messages: for the tools, which check every entry of a pack in time linear in its size.
+void extractEveryEntry(const Archive& archive, DecoderState& decoder, const EntrySink& sink);
 
 // Walks the whole archive as extractEntry does and fills in up to capacity of its file entries, in order.
 ArchiveWalk listEntries(const Archive& archive, ArchiveEntry* entries, uint32_t capacity);

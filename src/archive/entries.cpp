@@ -157,50 +157,72 @@ static void reportOverrun(const ArchiveReader& reader)
     showMessage("afterglow", text);
 }
 
-static void scanForEntry(ArchiveReader& reader, DecoderState& decoder, const char* name, uint32_t capacity)
+// Extracts the entry the walk stands at into destination where it is the one asked for; in a solid archive
+// every entry is decoded on the way, asked for or not, so that its decoder state reaches the next. Returns
+// false where no later entry of the walk can be extracted.
+static bool processEntry(ArchiveReader& reader, DecoderState& decoder)
+{
+    const MainHeader& main = reader.mainHeader;
+    const FileHeader& header = reader.fileHeader;
+    bool solid = (main.blockFlags & solidArchive) != 0;
+    if (!reader.entryFound && !solid)
+        return true;
+    if (!versionSupported(header))
+        return !solid;
+    reader.remainingPacked = header.packedSize;
+    reader.remainingOutput = static_cast<int32_t>(header.unpackedSize);
+    // A stored entry takes no part in a solid stream's decoder state, so one that is not requested is
+    // passed over.
+    if (header.method == storedMethod) {
+        if (reader.entryFound)
+            extractStored(reader);
+        return true;
+    }
+    DecodeResult result = decompressEntry(reader, decoder);
+    if (reader.entryFound && result == DecodeResult::damaged)
+        refuseDamaged(reader);
+    else if (reader.entryFound && result == DecodeResult::overrun)
+        reportOverrun(reader);
+    return true;
+}
+
+// Reads the marker and the main header and moves past the main header; false where there is no archive.
+static bool startWalk(ArchiveReader& reader, DecoderState& decoder)
 {
     startDecoderChain(decoder);
     if (!readArchiveStart(reader))
-        return;
-    const MainHeader& main = reader.mainHeader;
-    const FileHeader& header = reader.fileHeader;
+        return false;
     // Taken as a signed difference: a main header shorter than its fixed part moves the position back.
-    packSeek(reader, static_cast<int32_t>(main.headerSize) - mainHeaderFixedSize, 1);
-    for (;;) {
-        if (findNextBlock(reader, fileBlock, true) == 0 || reader.stopType == subBlock)
-            return;
-        seekEntryData(reader);
+    packSeek(reader, static_cast<int32_t>(reader.mainHeader.headerSize) - mainHeaderFixedSize, 1);
+    return true;
+}
+
+static bool nextEntry(ArchiveReader& reader)
+{
+    if (findNextBlock(reader, fileBlock, true) == 0 || reader.stopType == subBlock)
+        return false;
+    seekEntryData(reader);
+    return true;
+}
+
+static void scanForEntry(ArchiveReader& reader, DecoderState& decoder, const char* name, uint32_t capacity)
+{
+    if (!startWalk(reader, decoder))
+        return;
+    while (nextEntry(reader)) {
         reader.entryFound = reader.entryNameWhole && namesEqual(name, reader.entryName);
         if (reader.entryFound) {
             *reader.sizeResult = 0;
             if (!reader.destination)
                 return;
-            if (header.unpackedSize > capacity) {
+            if (reader.fileHeader.unpackedSize > capacity) {
                 refuseOversized(reader, capacity);
                 return;
             }
         }
-        if (reader.entryFound || (main.blockFlags & solidArchive)) {
-            if (!versionSupported(header))
-                return;
-            reader.remainingPacked = header.packedSize;
-            reader.remainingOutput = static_cast<int32_t>(header.unpackedSize);
-            // A stored entry takes no part in a solid stream's decoder state, so one that is not
-            // requested is passed over.
-            if (header.method == storedMethod) {
-                if (reader.entryFound)
-                    extractStored(reader);
-            } else {
-                DecodeResult result = decompressEntry(reader, decoder);
-                if (reader.entryFound && result == DecodeResult::damaged)
-                    refuseDamaged(reader);
-                else if (reader.entryFound && result == DecodeResult::overrun)
-                    reportOverrun(reader);
-            }
-        }
-        packSeek(reader, reader.nextBlockPosition, 0);
-        if (reader.entryFound)
+        if (!processEntry(reader, decoder) || reader.entryFound)
             return;
+        packSeek(reader, reader.nextBlockPosition, 0);
     }
 }
 
@@ -211,6 +233,25 @@ uint32_t extractEntry(const Archive& archive, DecoderState& decoder, const char*
     ArchiveReader reader{.archive = archive, .destination = destination, .sizeResult = &size};
     scanForEntry(reader, decoder, name, capacity);
     return size;
+}
+
+void extractEveryEntry(const Archive& archive, DecoderState& decoder, const EntrySink& sink)
+{
+    uint32_t size = 0;
+    ArchiveReader reader{.archive = archive, .sizeResult = &size};
+    if (!startWalk(reader, decoder))
+        return;
+    bool chainBroken = false;
+    for (uint32_t index = 0; nextEntry(reader); ++index) {
+        reader.destination = sink.destination(index, reader.fileHeader.unpackedSize);
+        reader.entryFound = reader.destination != nullptr;
+        size = 0;
+        if (!chainBroken && !processEntry(reader, decoder))
+            chainBroken = true;
+        if (reader.entryFound)
+            sink.extracted(index, size);
+        packSeek(reader, reader.nextBlockPosition, 0);
+    }
 }
 
 ArchiveWalk listEntries(const Archive& archive, ArchiveEntry* entries, uint32_t capacity)

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -338,6 +342,129 @@ TEST(ListEntries, SaysWhereAndWhyTheWalkEnded)
         EXPECT_EQ(walk.entryCount, c.entries) << c.what;
         EXPECT_EQ(walk.end, c.end) << c.what;
         EXPECT_EQ(walk.endPosition, c.endPosition) << c.what;
+    }
+}
+
+// What one entry gives back, and the messages that came while it was extracted.
+struct Yield {
+    uint32_t size = 0;
+    Bytes bytes;
+    std::vector<std::string> messages;
+};
+
+// Every entry that a name finds (the first of each name), extracted by its name, one walk each.
+std::map<uint32_t, Yield> byName(const Bytes& image)
+{
+    std::vector<ArchiveEntry> entries;
+    listAllEntries(asArchive(image), entries);
+    std::map<uint32_t, Yield> yields;
+    std::map<std::string, bool> seen;
+    for (uint32_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].nameTooLong || !seen.emplace(foldedName(entries[i].name), true).second ||
+            entries[i].unpackedSize > (1u << 22))
+            continue;
+        resetTestShell();
+        Bytes destination(entries[i].unpackedSize + 1);
+        Yield& yield = yields[i];
+        yield.size = extractEntry(asArchive(image), *decoder.state, entries[i].name, destination.data(),
+                                  entries[i].unpackedSize);
+        yield.bytes.assign(destination.begin(), destination.begin() + yield.size);
+        yield.messages = testShell.messages;
+    }
+    return yields;
+}
+
+// The same entries extracted in one walk.
+std::map<uint32_t, Yield> inOneWalk(const Bytes& image, const std::map<uint32_t, Yield>& wanted)
+{
+    std::map<uint32_t, Yield> yields;
+    Bytes destination;
+    size_t messagesBefore = 0;
+    resetTestShell();
+    EntrySink sink{
+        .destination = [&](uint32_t index, uint32_t size) -> uint8_t* {
+            if (!wanted.count(index))
+                return nullptr;
+            destination.assign(size + 1, 0);
+            messagesBefore = testShell.messages.size();
+            return destination.data();
+        },
+        .extracted = [&](uint32_t index, uint32_t size) {
+            Yield& yield = yields[index];
+            yield.size = size;
+            yield.bytes.assign(destination.begin(), destination.begin() + size);
+            yield.messages.assign(testShell.messages.begin() + long(messagesBefore), testShell.messages.end());
+        },
+    };
+    extractEveryEntry(asArchive(image), *decoder.state, sink);
+    return yields;
+}
+
+void expectOneWalkAsByName(const Bytes& image, const std::string& what)
+{
+    std::map<uint32_t, Yield> expected = byName(image);
+    std::map<uint32_t, Yield> got = inOneWalk(image, expected);
+    ASSERT_EQ(got.size(), expected.size()) << what;
+    for (const auto& [index, yield] : expected) {
+        const Yield& one = got[index];
+        ASSERT_EQ(one.size, yield.size) << what << ", entry " << index;
+        ASSERT_TRUE(one.bytes == yield.bytes) << what << ", entry " << index;
+        ASSERT_EQ(one.messages, yield.messages) << what << ", entry " << index;
+    }
+}
+
+// The tools check every entry in one walk; each must come out as the demo, asking for it by name, gets it:
+// the same bytes, the same size and the same messages, in solid archives, damaged ones and odd ones alike.
+TEST(ExtractEveryEntry, GivesEachEntryAsItsNameDoes)
+{
+    for (const Case& c : lookupCases())
+        expectOneWalkAsByName(c.image, c.what);
+
+    std::vector<PackEntry> content;
+    uint32_t state = 99;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    for (int i = 0; i < 6; ++i) {
+        Bytes bytes(2000 + next() % 30000);
+        for (size_t j = 0; j < bytes.size(); ++j)
+            bytes[j] = static_cast<uint8_t>(j % 97 < 40 ? next() >> 28 : j / 7);
+        content.push_back({"ENTRY" + std::to_string(i % 5) + ".BIN", bytes});
+    }
+    content.push_back({"STORED.TXT", bytesOf("stored among compressed ones")});
+    for (EncodeOptions options : {EncodeOptions{}, EncodeOptions{.solid = true}}) {
+        const Bytes original = writeArchive(content, options);
+        expectOneWalkAsByName(original, options.solid ? "solid" : "compressed");
+        if (options.solid) {
+            // Entries that continue the one before, in an archive that does not say it is solid: asked for
+            // by name, each is refused, since no walk to it decodes the one before.
+            Bytes unsolid = original;
+            unsolid[10] &= ~0x08;
+            expectOneWalkAsByName(unsolid, "solid entries in an archive not marked solid");
+        }
+        for (int round = 0; round < 300; ++round) {
+            Bytes image = original;
+            for (int flips = 1 + next() % 3; flips > 0; --flips)
+                image[next() % image.size()] ^= static_cast<uint8_t>(1 + (next() >> 25));
+            if (round % 4 == 0)
+                image.resize(image.size() - next() % 2000);
+            expectOneWalkAsByName(image, (options.solid ? "solid, round " : "compressed, round ") +
+                                             std::to_string(round));
+        }
+    }
+
+    // The fuzzers' inputs: archives every reader path was driven through.
+    for (const char* target : {"entries_fuzz", "pack_tool_fuzz"}) {
+        std::filesystem::path folder = std::filesystem::path(CORPUS_DIR) / target;
+        std::error_code error;
+        int count = 0;
+        for (const auto& file : std::filesystem::directory_iterator(folder, error)) {
+            std::ifstream in(file.path(), std::ios::binary);
+            Bytes image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (!isPlainArchive(image))
+                descramblePack(image.data(), static_cast<uint32_t>(image.size()));
+            expectOneWalkAsByName(image, file.path().string());
+            ++count;
+        }
+        EXPECT_GT(count, 0) << "no inputs in " << folder;
     }
 }
 

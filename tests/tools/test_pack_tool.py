@@ -367,13 +367,13 @@ def other_writer_archive(entries):
         fields = struct.pack("<BHH", block_type, flags, size) + body
         return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
 
-    out = MARKER + header(0x73, 0x0002, struct.pack("<HI", 0, 0) + b"comment")
+    out = [MARKER + header(0x73, 0x0002, struct.pack("<HI", 0, 0) + b"comment")]
     for name, data in entries:
         times = b"\x00\xf0\x01\x02\x03"
         body = struct.pack("<IIBIIBBHI", len(data), len(data), 3, zlib.crc32(data), 0x5A8E3C21, 20, 0x30,
                            len(name), 0o100644) + name + times
-        out += header(0x74, 0x8000 | 0x1000, body) + data
-    return out
+        out += [header(0x74, 0x8000 | 0x1000, body), data]
+    return b"".join(out)
 
 
 @xvfb.sanitizers("address")
@@ -428,6 +428,26 @@ def scrambled(archive, seed):
         if i % 4 == 0:
             word = draw() * 65536 + draw()
     return bytes(pack)
+
+
+def test_verify_checks_every_one_of_seventy_thousand_entries():
+    """A pack of many small entries, one of them damaged and one named again: verify reaches and names both,
+    and no other."""
+    entries = [(b"E%05d" % i, b"%d" % i) for i in range(70000)]
+    entries[61234] = (b"e00007", b"again")
+    archive = bytearray(other_writer_archive(entries))
+    damaged = archive.rindex(b"E50000") + len(b"E50000") + 5  # past the name and its time fields
+    archive[damaged] ^= 1
+    path = os.path.join(folder(), "many")
+    with open(path, "wb") as f:
+        f.write(archive)
+    result = run("verify", path)
+    lines = result.stdout.decode().splitlines()
+    problems = [line[len(path) + 2:] for line in lines if line.startswith((path + ": E", path + ": e"))]
+    assert result.returncode == 1 and len(problems) == 2, result.stdout.decode()[-2000:]
+    assert problems[0].startswith("E50000: CRC-32 is ") and problems[1].startswith("e00007: an earlier entry"), problems
+    listed = run("list", path).stdout.decode().splitlines()
+    assert listed[-1].startswith("70000 entries"), listed[-1]
 
 
 @xvfb.sanitizers("address")

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <unordered_map>
 #include <unistd.h>
 
 extern const char* const toolName;
@@ -33,7 +34,8 @@ static std::string baseName(const std::string& path)
 }
 
 // Every entry must be one the demo can find by name: at most 259 bytes, and none folding to another's name.
-static std::string entryNameProblem(const std::vector<PackEntry>& entries, const PackEntry& entry,
+// earlier maps the folded names of the entries so far to their names.
+static std::string entryNameProblem(std::unordered_map<std::string, std::string>& earlier, const PackEntry& entry,
                                     const std::string& path)
 {
     if (entry.name.empty())
@@ -41,10 +43,10 @@ static std::string entryNameProblem(const std::vector<PackEntry>& entries, const
     if (entry.name.size() > longestEntryName)
         return "the name of '" + path + "' is " + std::to_string(entry.name.size()) + " bytes; entry names have " +
                std::to_string(longestEntryName) + " at most";
-    for (const PackEntry& earlier : entries)
-        if (namesEqual(entry.name.c_str(), earlier.name.c_str()))
-            return "'" + path + "' and the earlier entry '" + earlier.name +
-                   "' have the same name once letters are folded to upper case";
+    auto [same, added] = earlier.emplace(foldedName(entry.name.c_str()), entry.name);
+    if (!added)
+        return "'" + path + "' and the earlier entry '" + same->second +
+               "' have the same name once letters are folded to upper case";
     return "";
 }
 
@@ -90,11 +92,12 @@ int buildCommand(const Invocation& invocation)
     options.solid = invocation.has("--solid");
 
     std::vector<PackEntry> entries;
+    std::unordered_map<std::string, std::string> names;
     uint64_t total = 0;
     for (size_t i = 1; i < invocation.operands.size(); ++i) {
         const std::string& path = invocation.operands[i];
         PackEntry entry{baseName(path), {}};
-        std::string error = entryNameProblem(entries, entry, path);
+        std::string error = entryNameProblem(names, entry, path);
         if (!error.empty() || !readWholeFile(path, entry.content, error))
             return buildFailed(out, error);
         total += entry.content.size();

@@ -25,6 +25,14 @@ ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& en
     return listEntries(archive, entries.data(), static_cast<uint32_t>(entries.size()));
 }
 
+std::string foldedName(const char* name)
+{
+    std::string folded;
+    for (const char* p = name; *p; ++p)
+        folded += *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
+    return folded;
+}
+
 std::string printableName(const char* name)
 {
     std::string shown;

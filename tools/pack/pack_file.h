@@ -47,5 +47,9 @@ std::string packOutputProblem(const std::string& out, const std::vector<std::str
 // Every file entry of the archive, in order, and how the walk ended.
 ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& entries);
 
+// The name as the reader compares it (ASCII letters folded to upper case): two names are equal to the reader
+// exactly where their folded forms are, so a set of folded names finds a repeat in one pass.
+std::string foldedName(const char* name);
+
 // The name as it can be shown: bytes below 0x20 and 0x7F become '?'.
 std::string printableName(const char* name);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unordered_set>
 
 // A destination larger than this is not reserved for a check: no real entry comes near it, and a damaged
 // header may claim up to 4 GiB.
@@ -92,44 +93,63 @@ bool extractListedEntry(const Archive& archive, DecoderState& decoder, const Arc
     return true;
 }
 
-// Why the reader cannot give an entry back by its name, or empty when it can.
-static std::string unreachableReason(const VerifyReport& report, size_t index)
+// Why the reader cannot give an entry back by its name, or empty when it can. earlierNames holds the folded
+// names of the entries before it that a request can find.
+static std::string unreachableReason(const ArchiveEntry& entry, std::unordered_set<std::string>& earlierNames)
 {
-    const ArchiveEntry& entry = report.entries[index];
     if (entry.nameTooLong)
         return "its name is longer than " + std::to_string(longestEntryName) + " bytes, so no request finds it";
-    for (size_t earlier = 0; earlier < index; ++earlier) {
-        if (!report.entries[earlier].nameTooLong && namesEqual(entry.name, report.entries[earlier].name))
-            return "an earlier entry has the same name, so this one is never extracted";
-    }
+    if (!earlierNames.insert(foldedName(entry.name)).second)
+        return "an earlier entry has the same name, so this one is never extracted";
     if (entry.unpackVersion < oldestUnpackVersion || entry.unpackVersion > newestUnpackVersion)
         return "it needs unpack version " + std::to_string(entry.unpackVersion) + "; only " +
                std::to_string(oldestUnpackVersion) + " to " + std::to_string(newestUnpackVersion) + " are read";
     return "";
 }
 
+// Every entry is extracted in one walk, as its name would extract it, so that a pack of many entries takes
+// time in proportion to its size rather than to the square of its entries.
 void verifyEntries(VerifyReport& report)
 {
+    // Each entry's problem, if any, so that the report names them in the archive's order.
+    std::vector<std::string> problems(report.entries.size());
+    std::vector<bool> checked(report.entries.size());
+    std::unordered_set<std::string> names;
     for (size_t i = 0; i < report.entries.size(); ++i) {
         const ArchiveEntry& entry = report.entries[i];
-        std::string name = printableName(entry.name);
-        std::string reason = unreachableReason(report, i);
-        if (!reason.empty()) {
-            report.problems.push_back(name + ": " + reason);
-            continue;
-        }
-        std::vector<uint8_t> bytes;
-        uint32_t extracted = 0;
-        if (!extractListedEntry(report.archive, *report.decoder, entry, entry.name, bytes, extracted)) {
-            report.problems.push_back(name + ": " + std::to_string(entry.unpackedSize) +
-                                      " bytes, too large to check");
-            continue;
-        }
-        uint32_t crc = crc32Update(0, bytes.data(), bytes.size());
-        if (extracted != entry.unpackedSize)
-            report.problems.push_back(name + ": extracts to " + std::to_string(extracted) + " bytes, its header says " +
-                                      std::to_string(entry.unpackedSize));
-        else if (crc != entry.fileCrc)
-            report.problems.push_back(name + ": CRC-32 is " + hex32(crc) + ", its header says " + hex32(entry.fileCrc));
+        std::string reason = unreachableReason(entry, names);
+        if (!reason.empty())
+            problems[i] = reason;
+        else if (entry.unpackedSize > largestChecked)
+            problems[i] = std::to_string(entry.unpackedSize) + " bytes, too large to check";
+        else
+            checked[i] = true;
     }
+    // Not zero-filled: a damaged header may claim a gigabyte for an entry that yields a few bytes, and the
+    // pages the reader does not write are never touched. One byte more, so that an empty entry has a place.
+    std::unique_ptr<uint8_t[]> destination;
+    EntrySink sink{
+        .destination = [&](uint32_t index, uint32_t size) -> uint8_t* {
+            if (index >= checked.size() || !checked[index])
+                return nullptr;
+            destination.reset(new (std::nothrow) uint8_t[size_t{size} + 1]);
+            if (!destination)
+                problems[index] = std::to_string(size) + " bytes, too large to check";
+            return destination.get();
+        },
+        .extracted = [&](uint32_t index, uint32_t extracted) {
+            const ArchiveEntry& entry = report.entries[index];
+            uint32_t crc = crc32Update(0, destination.get(), extracted);
+            destination.reset();
+            if (extracted != entry.unpackedSize)
+                problems[index] = "extracts to " + std::to_string(extracted) + " bytes, its header says " +
+                                  std::to_string(entry.unpackedSize);
+            else if (crc != entry.fileCrc)
+                problems[index] = "CRC-32 is " + hex32(crc) + ", its header says " + hex32(entry.fileCrc);
+        },
+    };
+    extractEveryEntry(report.archive, *report.decoder, sink);
+    for (size_t i = 0; i < problems.size(); ++i)
+        if (!problems[i].empty())
+            report.problems.push_back(printableName(report.entries[i].name) + ": " + problems[i]);
 }
