@@ -4,6 +4,7 @@
 // folder (afterglow-game) runs the game.
 #include "game/dynamic_library.h"
 #include "shell/platform.h"
+#include "shell/standard_output.h"
 #include "shell/version.h"
 
 #include <cstdio>
@@ -46,6 +47,7 @@ static std::string installedPack()
 
 int main(int argc, char** argv)
 {
+    checkStandardOutputAtExit(programName);
     // The pack and the version are the program's own; what is left says how it uses the display.
     std::string named;
     std::vector<char*> displayArgs{argv[0]};

@@ -450,6 +450,32 @@ def test_verify_checks_every_one_of_seventy_thousand_entries():
     assert listed[-1].startswith("70000 entries"), listed[-1]
 
 
+def test_every_program_fails_when_its_standard_output_cannot_be_written():
+    """Each program's output to a full disk (/dev/full) is a failure, exit 1 with a message naming the program;
+    the same command with its output written ends 0."""
+    pack = os.path.join(folder(), "pack")
+    build(pack)
+    cases = [
+        ([TOOL, "list", pack], "afterglow-pack"),
+        ([TOOL, "verify", pack], "afterglow-pack"),
+        ([TOOL, "--help"], "afterglow-pack"),
+        ([os.path.join(BUILD, "afterglow-assets"), "--version"], "afterglow-assets"),
+        ([os.path.join(BUILD, "afterglow-render"), "--help"], "afterglow-render"),
+        ([os.path.join(BUILD, "afterglow"), "--help"], "afterglow"),
+        ([os.path.join(BUILD, "afterglow"), "--version"], "afterglow"),
+        ([os.path.join(BUILD, "game", "afterglow-game"), "--version"], "afterglow-game"),
+    ]
+    wrong = []
+    for command, program in cases:
+        for target, code in (("/dev/full", 1), ("/dev/null", 0)):
+            with open(target, "w") as out:
+                done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, text=True, timeout=60)
+            said = f"{program}: cannot write standard output" in done.stderr
+            if done.returncode != code or said != (code == 1):
+                wrong.append(f"{' '.join(command[1:])} > {target}: exit {done.returncode}, {done.stderr!r}")
+    assert not wrong, "\n".join(wrong)
+
+
 @xvfb.sanitizers("address")
 def test_reads_archives_of_another_writer_in_both_forms():
     work = folder()

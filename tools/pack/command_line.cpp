@@ -1,5 +1,6 @@
 #include "command_line.h"
 
+#include "shell/standard_output.h"
 #include "shell/version.h"
 
 #include <cerrno>
@@ -272,6 +273,7 @@ const std::string& Invocation::value(const char* name) const
 
 int runCommandLine(const ToolSpec& tool, int argc, char** argv)
 {
+    checkStandardOutputAtExit(tool.name);
     Reporter report{tool};
     for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (isHelp(argv[i])) {
