@@ -224,7 +224,7 @@ def test_tracks_are_fitted_to_their_part():
     text = output(result)
     assert result.returncode == 0, text
     assert "320 kbit/s" in text and "plays 1.00 s to 5.00 s of it, then 59.00 s of silence" in text, text
-    assert "change at 18.01 s 44.63 s of the track (19.01 s and 45.63 s into" in text, text
+    assert "change at 18.01 s and 44.63 s of the track (19.01 s and 45.63 s into" in text, text
     samples = decode_mp3(out)
     assert rms(samples[44100 * 2: 88200 * 2]) > 0.3 * 32768 and rms(samples[-44100 * 2:]) < 30
 

@@ -1,7 +1,10 @@
 #include "pack_file.h"
 
 #include "archive/archive_format.h"
+#include "assets/mesh.h"
 #include "assets/pack.h"
+#include "file_kind.h"
+#include "output_rule.h"
 #include "shell/signals.h"
 
 #include <cstring>
@@ -23,6 +26,12 @@ ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& en
 {
     entries.resize(listEntries(archive, nullptr, 0).entryCount);
     return listEntries(archive, entries.data(), static_cast<uint32_t>(entries.size()));
+}
+
+bool holdsMeshEntry(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() <= UINT32_MAX && !sniffFormat(bytes.data(), bytes.size()).name[0] &&
+           checkMeshEntry(bytes.data(), uint32_t(bytes.size())).empty();
 }
 
 std::string printableName(const char* name)
@@ -75,6 +84,8 @@ static bool startsLikePack(const std::string& path)
 
 std::string packOutputProblem(const std::string& out, const std::vector<std::string>& inputs, bool force)
 {
+    if (std::string problem = outputPlaceProblem(out); !problem.empty())
+        return problem;
     struct stat target;
     if (stat(out.c_str(), &target) != 0)
         return "";

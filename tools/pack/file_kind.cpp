@@ -32,17 +32,23 @@ const Magic magics[] = {
     {"GIF89a", 0, {FileKind::picture, "GIF picture"}},
     {"WEBP", 8, {FileKind::picture, "WebP picture"}},
     {"WAVE", 8, {FileKind::audio, "WAV audio"}},
-    {"AIFF", 8, {FileKind::audio, "AIFF audio"}},
+    {"AIFF", 8, {FileKind::audio, "AIFF audio", "an"}},
     {"fLaC", 0, {FileKind::audio, "FLAC audio"}},
-    {"OpusHead", 28, {FileKind::audio, "Ogg Opus audio"}},
-    {"\x01vorbis", 28, {FileKind::audio, "Ogg Vorbis audio"}},
-    {"OggS", 0, {FileKind::audio, "Ogg audio"}},
-    {"ID3", 0, {FileKind::audio, "MP3 audio"}},
+    {"OpusHead", 28, {FileKind::audio, "Ogg Opus audio", "an"}},
+    {"\x01vorbis", 28, {FileKind::audio, "Ogg Vorbis audio", "an"}},
+    {"OggS", 0, {FileKind::audio, "Ogg audio", "an"}},
+    {"ID3", 0, {FileKind::audio, "MP3 audio", "an"}},
     {"MThd", 0, {FileKind::song, "MIDI song"}},
     {"glTF", 0, {FileKind::model, "binary glTF model"}},
-    {"Kaydara FBX Binary", 0, {FileKind::model, "FBX model"}},
+    {"Kaydara FBX Binary", 0, {FileKind::model, "FBX model", "an"}},
     {"ply\n", 0, {FileKind::model, "PLY model"}},
     {"ply\r\n", 0, {FileKind::model, "PLY model"}},
+    // MP4's boxes: an audio-only file names itself M4A or M4B.
+    {"ftypM4A ", 4, {FileKind::audio, "MP4 audio", "an"}},
+    {"ftypM4B ", 4, {FileKind::audio, "MP4 audio", "an"}},
+    {"ftyp", 4, {FileKind::video, "MP4 video", "an"}},
+    {"\x1A\x45\xDF\xA3", 0, {FileKind::video, "Matroska video"}},
+    {"AVI ", 8, {FileKind::video, "AVI video", "an"}},
     {"Rar!", 0, {FileKind::unknown, "plain archive"}},
 };
 
@@ -60,8 +66,16 @@ FileFormat sniffFormat(const uint8_t* bytes, size_t size)
         if (startsWith(bytes, size, magic.bytes, magic.at))
             return magic.format;
     if (mpegFrame(bytes, size))
-        return {FileKind::audio, "MP3 audio"};
+        return {FileKind::audio, "MP3 audio", "an"};
+    // A data pack's seed and scrambling leave bytes 4 to 6 of the archive's marker as they are.
+    if (size >= 7 && std::memcmp(bytes + 4, "\x1a\x07\x00", 3) == 0)
+        return {FileKind::unknown, "data pack"};
     return {};
+}
+
+std::string describedFormat(const FileFormat& format)
+{
+    return format.name[0] ? std::string(format.article) + " " + format.name : "a file";
 }
 
 FileKind kindOfExtension(const std::string& path)
@@ -75,6 +89,7 @@ FileKind kindOfExtension(const std::string& path)
     static const char* const audio[] = {"wav", "flac", "ogg", "oga", "opus", "mp3", "aif", "aiff"};
     static const char* const models[] = {"gltf", "glb", "obj", "fbx", "stl", "ply", "3ds", "dae", "blend", "x", "off",
                                          "ase", "lwo", "ms3d", "3mf", "x3d", "ac", "md2", "md5mesh", "smd", "b3d"};
+    static const char* const videos[] = {"mp4", "m4v", "mkv", "webm", "mov", "avi"};
     for (const char* e : pictures)
         if (ext == e)
             return FileKind::picture;
@@ -84,6 +99,9 @@ FileKind kindOfExtension(const std::string& path)
     for (const char* e : models)
         if (ext == e)
             return FileKind::model;
+    for (const char* e : videos)
+        if (ext == e)
+            return FileKind::video;
     if (ext == "mid" || ext == "midi")
         return FileKind::song;
     return FileKind::unknown;

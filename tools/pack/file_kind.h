@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <string>
 
-enum class FileKind { unknown, picture, audio, song, model };
+enum class FileKind { unknown, picture, audio, song, model, video };
 
 struct FileFormat {
     FileKind kind = FileKind::unknown;
-    const char* name = "";   // "PNG picture", "FLAC audio", ...; "" when unknown
+    const char* name = "";      // "PNG picture", "FLAC audio", ...; "" when unknown
+    const char* article = "a";  // the article the name takes: "an Ogg Vorbis audio"
 };
 
 FileFormat sniffFormat(const uint8_t* bytes, size_t size);
+// The format with its article, "an MP3 audio"; "a file" when it is unknown.
+std::string describedFormat(const FileFormat& format);
 // The kind a file name's extension promises, compared without regard to case.
 FileKind kindOfExtension(const std::string& path);
 // "1.5 MB", "830 bytes": a size as refusals give it.
