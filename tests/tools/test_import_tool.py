@@ -174,7 +174,7 @@ def test_audio_files_of_every_kind_decode_at_the_right_rate():
             path = recipe[-1].format(os.path.join(work, "tone"))
             make(*recipe[:-1], path)
         out = os.path.join(work, "OUT.WAV")
-        result = run(ASSETS, "sound", path, out)
+        result = run(ASSETS, "sound", path, out, "--force")
         assert result.returncode == 0 and described in output(result), output(result)
         with wave.open(out) as w:
             assert (w.getframerate(), w.getnchannels(), w.getsampwidth()) == (22050, 1, 2)
@@ -283,7 +283,7 @@ def test_pictures_convert_with_the_right_colours():
         path = os.path.join(work, name)
         make("convert", source, *args, path)
         out = os.path.join(work, "OUT.JPG")
-        result = run(ASSETS, "picture", path, out, "--quality", "100")
+        result = run(ASSETS, "picture", path, out, "--quality", "100", "--force")
         assert result.returncode == 0, f"{case}: {output(result)}"
         expected, got = reference_rgb(path), reference_rgb(out)
         assert len(expected) == len(got) == 48 * 32 * 3, case
@@ -294,14 +294,15 @@ def test_pictures_convert_with_the_right_colours():
     animation = os.path.join(work, "frames.gif")
     make("convert", "-delay", "10", "-size", "16x16", "xc:#ff0000", "xc:#0000ff", animation)
     out = os.path.join(work, "OUT.JPG")
-    assert run(ASSETS, "picture", animation, out).returncode == 0
+    assert run(ASSETS, "picture", animation, out, "--force").returncode == 0
     pixel = reference_rgb(out)[:3]
     assert pixel[0] > 240 and pixel[2] < 15, pixel
 
     for case, data, expected in (("cut WebP", read(os.path.join(work, "alpha.webp"))[:40], "not a readable WebP"),
                                  ("cut TIFF", read(os.path.join(work, "deep.tif"))[:200], "not a readable TIFF"),
                                  ("cut GIF", read(animation)[:30], "not a readable GIF"),
-                                 ("audio", b"RIFF\x24\x00\x00\x00WAVEfmt ", "a WAV audio, not a picture")):
+                                 ("audio", b"RIFF\x24\x00\x00\x00WAVEfmt ", "a WAV audio, not a picture"),
+                                 ("Ogg audio", b"OggS" + bytes(24) + b"\x01vorbis", "an Ogg Vorbis audio, not a picture")):
         bad = os.path.join(work, "bad.png")
         write(bad, data)
         result = run(ASSETS, "picture", bad, os.path.join(work, "BAD.JPG"))
