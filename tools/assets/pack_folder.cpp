@@ -31,20 +31,12 @@ bool refuse(const std::string& why)
     return false;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
 std::string stemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 // What each kind of entry holds, by its extension.
 FileKind kindOfEntry(const std::string& name)
 {
-    std::string ext = upper(name.substr(name.rfind('.') + 1));
+    std::string ext = upperCase(name.substr(name.rfind('.') + 1));
     if (ext == "JPG")
         return FileKind::picture;
     if (ext == "HJB")
@@ -76,7 +68,7 @@ const char* kindName(FileKind kind)
 
 // The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
 // their aspect and lose their edges instead.
-bool isSheet(const std::string& name) { return upper(name) == "WORDS.JPG" || upper(name) == "PHOTOS.JPG"; }
+bool isSheet(const std::string& name) { return upperCase(name) == "WORDS.JPG" || upperCase(name) == "PHOTOS.JPG"; }
 
 // The largest extent of a mesh entry, to scale a replacement to the size the scenes frame.
 float meshExtent(const std::vector<uint8_t>& entry)
@@ -108,7 +100,7 @@ struct Replacement {
 bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
 {
     const std::string& out = entry.name;
-    std::string ext = upper(entry.name.substr(entry.name.rfind('.') + 1));
+    std::string ext = upperCase(entry.name.substr(entry.name.rfind('.') + 1));
     bool done = false;
     if (kind == FileKind::picture) {
         PictureImportOptions options;
@@ -123,7 +115,7 @@ bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
         done = importMesh(path, out, options);
     } else if (ext == "MP3") {
         TrackImportOptions options;
-        options.part = upper(entry.name) == "MUSIC1.MP3" ? 2 : 1;
+        options.part = upperCase(entry.name) == "MUSIC1.MP3" ? 2 : 1;
         done = importTrack(path, out, options);
     } else if (ext == "WAV") {
         done = importSample(path, out);
@@ -180,7 +172,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
         std::string path = dir + "/" + name;
         std::vector<size_t> sameStem;
         for (size_t i = 0; i < content.size(); ++i)
-            if (upper(stemOf(content[i].name)) == upper(stemOf(name)))
+            if (upperCase(stemOf(content[i].name)) == upperCase(stemOf(name)))
                 sameStem.push_back(i);
         if (sameStem.empty()) {
             std::printf("%s: left out, no entry is named %s\n", path.c_str(), stemOf(name).c_str());

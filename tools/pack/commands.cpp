@@ -194,16 +194,12 @@ static MadeFile entryMade(const std::string& name, const std::vector<uint8_t>& b
 {
     FileFormat format = sniffFormat(bytes.data(), bytes.size());
     bool mesh = !format.name[0] && holdsMeshEntry(bytes);
-    size_t dot = name.rfind('.');
+    std::string extension = extensionOf(name);
     std::vector<std::string> extensions;
-    if (dot != std::string::npos) {
-        std::string extension = name.substr(dot + 1);
-        for (char& c : extension)
-            c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (!extension.empty())
         extensions = {extension};
-        if (extension == "jpg" || extension == "jpeg")
-            extensions = {extension, extension == "jpg" ? "jpeg" : "jpg"};
-    }
+    if (extension == "jpg" || extension == "jpeg")
+        extensions = {extension, extension == "jpg" ? "jpeg" : "jpg"};
     std::string kind = format.name[0] ? describedFormat(format) : mesh ? "a mesh entry" : "";
     std::string what = "the entry " + printableName(name.c_str()) + (kind.empty() ? "" : " (" + kind + ")");
     return {what, extensions, [format, mesh](const std::vector<uint8_t>& head, uint64_t size) {

@@ -1,6 +1,6 @@
 #include "file_kind.h"
 
-#include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 
@@ -78,32 +78,43 @@ std::string describedFormat(const FileFormat& format)
     return format.name[0] ? std::string(format.article) + " " + format.name : "a file";
 }
 
-FileKind kindOfExtension(const std::string& path)
+std::string extensionOf(const std::string& path)
 {
     size_t dot = path.rfind('.'), slash = path.rfind('/');
     if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return FileKind::unknown;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    static const char* const pictures[] = {"png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "gif"};
-    static const char* const audio[] = {"wav", "flac", "ogg", "oga", "opus", "mp3", "aif", "aiff"};
-    static const char* const models[] = {"gltf", "glb", "obj", "fbx", "stl", "ply", "3ds", "dae", "blend", "x", "off",
-                                         "ase", "lwo", "ms3d", "3mf", "x3d", "ac", "md2", "md5mesh", "smd", "b3d"};
-    static const char* const videos[] = {"mp4", "m4v", "mkv", "webm", "mov", "avi"};
-    for (const char* e : pictures)
-        if (ext == e)
-            return FileKind::picture;
-    for (const char* e : audio)
-        if (ext == e)
-            return FileKind::audio;
-    for (const char* e : models)
-        if (ext == e)
-            return FileKind::model;
-    for (const char* e : videos)
-        if (ext == e)
-            return FileKind::video;
-    if (ext == "mid" || ext == "midi")
-        return FileKind::song;
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+
+std::string upperCase(std::string text)
+{
+    for (char& c : text)
+        c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
+}
+
+FileKind kindOfExtension(const std::string& path)
+{
+    struct Extensions {
+        FileKind kind;
+        std::initializer_list<const char*> names;
+    };
+    static const Extensions known[] = {
+        {FileKind::picture, {"png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "gif"}},
+        {FileKind::audio, {"wav", "flac", "ogg", "oga", "opus", "mp3", "aif", "aiff"}},
+        {FileKind::model, {"gltf", "glb", "obj", "fbx", "stl", "ply", "3ds", "dae", "blend", "x", "off", "ase", "lwo",
+                           "ms3d", "3mf", "x3d", "ac", "md2", "md5mesh", "smd", "b3d"}},
+        {FileKind::video, {"mp4", "m4v", "mkv", "webm", "mov", "avi"}},
+        {FileKind::song, {"mid", "midi"}},
+    };
+    std::string extension = extensionOf(path);
+    for (const Extensions& list : known)
+        for (const char* name : list.names)
+            if (extension == name)
+                return list.kind;
     return FileKind::unknown;
 }
 

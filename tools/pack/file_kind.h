@@ -19,5 +19,9 @@ FileFormat sniffFormat(const uint8_t* bytes, size_t size);
 std::string describedFormat(const FileFormat& format);
 // The kind a file name's extension promises, compared without regard to case.
 FileKind kindOfExtension(const std::string& path);
+// The extension of the file's own name in lower case, without its dot; "" when it has none.
+std::string extensionOf(const std::string& path);
+// The letters a-z in upper case, as entry names and extensions are shown.
+std::string upperCase(std::string text);
 // "1.5 MB", "830 bytes": a size as refusals give it.
 std::string sizeText(uint64_t bytes);

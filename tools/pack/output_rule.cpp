@@ -4,6 +4,7 @@
 #include "file_kind.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -18,31 +19,6 @@ bool refuse(const char* tool, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", tool, text.c_str());
     return false;
-}
-
-std::string lowerCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = char(c - 'A' + 'a');
-    return text;
-}
-
-std::string upperCase(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
-// The extension of the file's own name, without its dot; "" when it has none.
-std::string extensionOf(const std::string& path)
-{
-    size_t dot = path.rfind('.'), slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return "";
-    return path.substr(dot + 1);
 }
 
 std::string folderOf(const std::string& path)
@@ -91,7 +67,9 @@ bool userAgrees(const char* tool, const std::string& out)
         std::fputc('\n', stderr);
         return false;
     }
-    std::string answer = lowerCase(line);
+    std::string answer = line;
+    for (char& c : answer)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
     answer.erase(std::remove_if(answer.begin(), answer.end(), [](char c) { return std::strchr(" \t\r\n", c); }),
                  answer.end());
     return answer == "y" || answer == "yes";
@@ -132,7 +110,7 @@ bool outputAllowed(const char* tool, const std::string& in, const std::string& o
 {
     if (!in.empty() && sameFile(in, out))
         return refuse(tool, out + ": it is the input file itself; it is left as it was");
-    std::string extension = lowerCase(extensionOf(out));
+    std::string extension = extensionOf(out);
     bool listed = std::find(made.extensions.begin(), made.extensions.end(), extension) != made.extensions.end();
     // A mesh entry's own extension promises a format too, though no other program reads it.
     bool namesFormat = kindOfExtension(out) != FileKind::unknown || extension == "hjb";
