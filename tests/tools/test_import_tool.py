@@ -6,9 +6,12 @@ import json
 import math
 import os
 import shutil
+import signal
 import struct
+import subprocess
 import sys
 import tempfile
+import time
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -363,6 +366,27 @@ def test_pack_refuses_what_it_cannot_place():
         assert result.returncode == 1 and expected in output(result), f"{case}: {output(result)}"
         assert not os.path.exists(data_path), f"{case}: wrote a pack"
         assert [n for n in os.listdir(work) if n.startswith(".afterglow-pack")] == [], "left its work folder"
+
+
+@xvfb.sanitizers("address")
+def test_an_interrupted_pack_leaves_no_work_folder():
+    """SIGTERM while a track of the folder is being converted: exit status 143, no pack, and the work folder
+    beside it, where the conversions go, is gone."""
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    make("sox", "-n", "-r", "44100", "-c", "2", os.path.join(mine, "MUSIC.flac"), "synth", "70", "sine", "330")
+    proc = subprocess.Popen([ASSETS, "pack", mine, os.path.join(work, "data"), "--base", CONTENT, "--store"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 60 * xvfb.TIMEOUT_SCALE
+    while not [n for n in os.listdir(work) if n.startswith(".afterglow-pack-")]:
+        assert proc.poll() is None, f"ended with {proc.returncode} before converting: {proc.stderr.read()}"
+        assert time.monotonic() < deadline, "no work folder within a minute"
+        time.sleep(0.01)
+    proc.send_signal(signal.SIGTERM)
+    _, err = proc.communicate(timeout=60 * xvfb.TIMEOUT_SCALE)
+    assert proc.returncode == 128 + signal.SIGTERM, f"exit {proc.returncode}: {err.decode()}"
+    assert sorted(os.listdir(work)) == ["mine"], os.listdir(work)
 
 
 @xvfb.sanitizers("address")
