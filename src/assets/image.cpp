@@ -16,7 +16,7 @@ void initJpegDecoder() {}
 static void reportJpegFailure(const char* name, uint32_t size, const JpegStatus& status)
 {
     std::string line =
-        std::string("afterglow: ") + name + ": " + (size == 0 ? "not in the pack, or empty" : status.text);
+        std::string(programName) + ": " + name + ": " + (size == 0 ? "not in the pack, or empty" : status.text);
     reportLine(line.c_str());
     showError("IJL error #", status.code);
 }

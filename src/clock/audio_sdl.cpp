@@ -5,6 +5,7 @@
 #include "clock/audio_sdl.h"
 
 #include "clock/mp3.h"
+#include "shell/shell.h"
 
 #include <SDL.h>
 
@@ -138,10 +139,10 @@ void openAudioOutput()
         return;
     // Without a sound card the demo still has to run its timeline at real-time speed: SDL's dummy driver
     // consumes the streams paced like a device, in silence.
-    std::fprintf(stderr, "afterglow: no audio output (%s); the music runs silently\n", why);
+    std::fprintf(stderr, "%s: no audio output (%s); the music runs silently\n", programName, why);
     SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
     if (!openDevice(&why))
-        std::fprintf(stderr, "afterglow: no silent audio output either (%s)\n", why);
+        std::fprintf(stderr, "%s: no silent audio output either (%s)\n", programName, why);
 }
 
 AudioStream createAudioStream(const uint8_t* bytes, uint32_t size)

@@ -3,6 +3,7 @@
 #include "game/dynamic_library.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "shell/shell.h"
 
 #include <sys/stat.h>
 
@@ -11,7 +12,7 @@
 // A library that is there but refused is worth a line to its author; an absent one is the normal demo.
 static void* refuse(const std::string& path, const char* why)
 {
-    std::fprintf(stderr, "afterglow: %s %s; playing the demo\n", path.c_str(), why);
+    std::fprintf(stderr, "%s: %s %s; playing the demo\n", programName, path.c_str(), why);
     optionalLibrary = nullptr;
     return nullptr;
 }

@@ -1,4 +1,5 @@
 #include "shell/display.h"
+#include "shell/shell.h"
 
 #include "shell/window_system.h"
 
@@ -87,8 +88,8 @@ void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& wid
 
 static void sayNo640x480()
 {
-    std::fprintf(stderr, "afterglow: the display offers no 640x480 mode; playing full screen at its own "
-                         "resolution\n");
+    std::fprintf(stderr, "%s: the display offers no 640x480 mode; playing full screen at its own "
+                         "resolution\n", programName);
 }
 
 static void enterFullscreen()
@@ -131,7 +132,7 @@ void openDisplay(const DisplayOptions& options)
     if (!options.vsync)
         setSwapInterval(0);
     else if (!setSwapInterval(-1) && !setSwapInterval(1))
-        std::fprintf(stderr, "afterglow: the driver refuses vsync; frames are drawn as fast as it can\n");
+        std::fprintf(stderr, "%s: the driver refuses vsync; frames are drawn as fast as it can\n", programName);
 }
 
 void toggleFullscreen()

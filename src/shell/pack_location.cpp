@@ -1,41 +1,27 @@
-// Where the real program finds its data pack: the one named on the command line, else the file the
-// start-up names in the working directory, else the pack installed with the program.
+// Where the real program finds its data pack: the one named on the command line, else what searchPack
+// takes, the file the start-up names in the working directory or the pack installed with the program.
+#include "shell/pack_search.h"
 #include "shell/platform.h"
 #include "shell/shell.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+static std::string namedPack, installedPack, besidePack;
 
-#include <climits>
-
-static std::string namedPack, installedPack;
-
-void setPackLocation(const std::string& named, const std::string& installed)
+void setPackLocation(const std::string& named, const std::string& installed, const std::string& beside)
 {
     namedPack = named;
     installedPack = installed;
+    besidePack = beside;
 }
 
-static bool fileExists(const std::string& path)
-{
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
-// The working directory's file comes first, so that a pack of the user's own there is the one played; a
-// name that is there but cannot be read is reported as such rather than passed over.
 std::string packFilePath(const char* name)
 {
     if (!namedPack.empty())
         return namedPack;
-    std::string path = windowsFileName(name);
-    if (installedPack.empty() || fileExists(path))
-        return path;
-    if (fileExists(installedPack))
-        return installedPack;
-    char directory[PATH_MAX];
-    std::string here = getcwd(directory, sizeof directory) ? std::string(" (") + directory + ")" : "";
-    std::string text = "cannot find the data pack: there is no '" + path + "' in the working directory" + here +
-                       " and no installed pack " + installedPack + "; --data PACK names another";
-    fatalError(text.c_str());
+    PackSearch found = searchPack(windowsFileName(name), installedPack, besidePack);
+    if (found.path.empty())
+        fatalError(found.missing.c_str());
+    // The start-up asks once; the line is held with the loads' messages when they run ahead.
+    if (!found.passedOver.empty())
+        reportLine((std::string(programName) + ": " + found.passedOver).c_str());
+    return found.path;
 }

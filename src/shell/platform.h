@@ -10,6 +10,7 @@ void startShell();  // first thing in main, before any thread starts: the signal
 void runMessageLoop();  // the loop alone, until the quit event
 
 // Where packFilePath finds the pack, set by the program's entry before the start-up: named (a pack given on
-// the command line), when not empty, is read in place of the file the start-up names; otherwise installed,
-// when not empty, is read where the working directory has no file of that name.
-void setPackLocation(const std::string& named, const std::string& installed);
+// the command line), when not empty, is read in place of the file the start-up names; otherwise searchPack
+// chooses between that file and installed, and suggests beside (the program's own folder's pack) where
+// neither is there.
+void setPackLocation(const std::string& named, const std::string& installed, const std::string& beside);

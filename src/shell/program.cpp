@@ -141,14 +141,14 @@ void showMessage(const char* title, const char* text)
 void fatalError(const char* text)
 {
     holdFatalError(text);
-    showMessage("afterglow", text);
+    showMessage(programName, text);
     shutdownDisplay();
     endProcess(1);
 }
 
 void startShell()
 {
-    endOnSignals("afterglow", restoreOnSignal);
+    endOnSignals(programName, restoreOnSignal);
 }
 
 void runShell(const DisplayOptions& options)
@@ -157,7 +157,7 @@ void runShell(const DisplayOptions& options)
     startDemoPreload();
     std::string error;
     if (!openWindowSystem(error)) {
-        std::fprintf(stderr, "afterglow: cannot open a display: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: cannot open a display: %s\n", programName, error.c_str());
         endProcess(1);
     }
     windowSystemOpen = true;

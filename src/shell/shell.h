@@ -39,6 +39,10 @@ ShellAction handleShellEvent(const ShellEvent& event);
 
 int32_t packMousePosition(int32_t x, int32_t y);
 
+// The name the program's messages and message boxes are labelled with: "afterglow", or "afterglow-game" for
+// the game as installed; set by the program's entry before anything is shown.
+extern const char* programName;
+
 // Platform layer.
 void presentFrame();                                   // hide the cursor and show the back buffer
 void postQuit();                                       // ends the message loop once queued events are handled

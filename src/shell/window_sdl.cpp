@@ -1,11 +1,13 @@
 // The window system on SDL2: one window with a double-buffered compatibility GL context, full screen at
 // the desktop's size, at a switched 640x480 mode or windowed, and its events. SDL stays in this file; the
 // rest of the system sees the shell's headers only.
+#include "shell/shell.h"
 #include "shell/window_system.h"
 
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -13,6 +15,20 @@ static SDL_Window* mainWindow = nullptr;
 static SDL_GLContext glContext = nullptr;
 static Uint32 closeRequestEvent = 0;
 static int windowedWidth = 640, windowedHeight = 480;  // the window's size outside full screen
+
+// The displays SDL looks for, as the environment names them, so that a missing one is named.
+static std::string displaysTried()
+{
+    std::string text;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            text += std::string(text.empty() ? "" : ", ") + name + " is '" + value + "'";
+        else if (std::strcmp(name, "SDL_VIDEODRIVER") != 0)
+            text += std::string(text.empty() ? "" : ", ") + name + " is not set";
+    }
+    return text;
+}
 
 bool openWindowSystem(std::string& error)
 {
@@ -24,7 +40,7 @@ bool openWindowSystem(std::string& error)
     // so an Escape pressed during loading would still let frames be drawn.
     SDL_SetHint(SDL_HINT_POLL_SENTINEL, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        error = SDL_GetError();
+        error = std::string(SDL_GetError()) + " (" + displaysTried() + ")";
         return false;
     }
     // Without a display SDL falls back to drivers that show nothing; the window would never become active,
@@ -32,7 +48,7 @@ bool openWindowSystem(std::string& error)
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         error = std::string("no X11 or Wayland display to show a window on (SDL's video driver is '") + driver +
-                "')";
+                "'; " + displaysTried() + ")";
         SDL_Quit();
         return false;
     }
@@ -68,7 +84,7 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
     SDL_ShowCursor(SDL_DISABLE);
     glContext = SDL_GL_CreateContext(mainWindow);
     if (!glContext)
-        std::fprintf(stderr, "afterglow: no OpenGL context: %s\n", SDL_GetError());
+        std::fprintf(stderr, "%s: no OpenGL context: %s\n", programName, SDL_GetError());
     SDL_GL_MakeCurrent(mainWindow, glContext);
     return true;
 }

@@ -3,6 +3,7 @@
 import json
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -89,6 +90,29 @@ def test_a_file_that_is_no_pack_is_refused_with_one_message():
             lines = done.stderr.splitlines()
             assert len(lines) == 1 and f"the data pack '{pack}' {reason}" in lines[0], f"{pack}: {done.stderr}"
             assert not os.listdir(os.path.join(out, "frames")), "a frame was written"
+
+
+@xvfb.sanitizers("address")
+def test_an_existing_video_is_replaced_only_when_told_and_never_another_file():
+    """Told before anything is drawn: no progress line, no stream beside OUT."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        video, shot = os.path.join(out, "demo.mp4"), os.path.join(out, "shot.mp4")
+        with open(video, "wb") as f:
+            f.write(EARLIER_VIDEO)
+        shutil.copy(os.path.join(demo_pack.BUILD, "content", "PIC00.JPG"), shot)
+        files = {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)}
+        pack = demo_pack.cached()
+        cases = [([video], f"'{video}' exists; --force (or -y) replaces it"),
+                 ([shot, "--force"], "it holds a JPEG picture, not a video, and is never replaced"),
+                 ([pack, "-y"], "it is the input file itself"),
+                 ([os.path.join(out, "demo.jpg")], "but it would hold a video; name it .MP4"),
+                 ([os.path.join(out, "none", "demo.mp4")], f"there is no folder '{out}/none' to write")]
+        for args, message in cases:
+            done = subprocess.run([RENDER, "--data", pack, "--size", "64x48", "--video", *args],
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+            assert done.returncode == 1 and message in done.stderr, f"{args}: {done.stderr}"
+            assert done.stderr.count("\n") == 1 and not done.stdout, f"{args}: drew first: {done.stderr}"
+            assert {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)} == files, args
 
 
 @xvfb.sanitizers("address")
@@ -253,6 +277,10 @@ def test_video_into_folders_whose_names_need_quoting():
             assert 625 <= len(times) <= 635, f"{name!r}: {len(times)} frames"
 
 
+# The start of an MP4 file: what a video of an earlier run begins with.
+EARLIER_VIDEO = b"\x00\x00\x00\x18ftypisom\x00\x00\x02\x00isomiso2 an earlier video"
+
+
 @xvfb.sanitizers("address")
 def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
     """SIGINT or SIGTERM while the video is being written: the run ends within a second with exit status 128
@@ -264,9 +292,9 @@ def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
             os.mkdir(temporary)
             video = os.path.join(out, "demo.mp4")
             with open(video, "wb") as f:
-                f.write(b"an earlier video")
+                f.write(EARLIER_VIDEO)
             proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "10", "--size", "160x120",
-                                     "--video", video], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                     "--video", video, "--force"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                     env=dict(os.environ, TMPDIR=temporary))
             deadline = time.monotonic() + 60
             partial = []
@@ -282,7 +310,7 @@ def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
             assert sorted(os.listdir(out)) == ["demo.mp4", "tmp"], os.listdir(out)
             assert not os.listdir(temporary), f"the working folder was left: {os.listdir(temporary)}"
             with open(video, "rb") as f:
-                assert f.read() == b"an earlier video"
+                assert f.read() == EARLIER_VIDEO
 
 
 if __name__ == "__main__":

@@ -22,11 +22,17 @@ def run_with_pack(make_pack):
     return code, err
 
 
+# A program of the build tree, started from another folder, names the pack built beside it.
+SUGGESTION = "; --data PACK names another, such as the pack built beside this program: --data " + \
+    os.path.join(os.path.realpath(BUILD), "data")
+
+
 @xvfb.sanitizers("address")
 def test_missing_pack_shows_a_message_and_exits_1():
     code, err = run_with_pack(lambda path: None)
     assert code == 1, f"exit code {code}\n{err}"
     assert "cannot find the data pack: there is no 'data' in the working directory" in err, err
+    assert SUGGESTION in err, err
 
 
 @xvfb.sanitizers("address")
@@ -40,10 +46,11 @@ def test_pack_shorter_than_its_seed_is_refused():
 
 
 @xvfb.sanitizers("address")
-def test_folder_named_data_is_refused():
+def test_folder_named_data_is_passed_over_and_named_where_there_is_no_other_pack():
     code, err = run_with_pack(os.mkdir)
     assert code == 1, f"exit code {code}\n{err}"
-    assert "the data pack 'data' is not a regular file" in err, err
+    assert "cannot find the data pack: 'data' in the working directory (" in err, err
+    assert ") is a folder, not a data pack, and there is no installed pack" in err and SUGGESTION in err, err
 
 
 if __name__ == "__main__":

@@ -265,12 +265,16 @@ def test_screen_shows_the_demo_until_escape():
 
 
 @xvfb.sanitizers("address")
-def test_without_a_display_it_says_so_and_exits_1():
+def test_without_a_display_it_says_so_naming_the_one_it_tried_and_exits_1():
     env = {name: value for name, value in os.environ.items() if name not in ("DISPLAY", "WAYLAND_DISPLAY")}
     env["SDL_AUDIODRIVER"] = "dummy"
-    done = subprocess.run([PROGRAM], cwd=working_dir(), env=env, capture_output=True, text=True, timeout=30)
-    assert done.returncode == 1, f"exit code {done.returncode}\n{done.stderr}"
-    assert "afterglow: cannot open a display" in done.stderr, done.stderr
+    # No display at all, and one named that is not there (a socket path no server listens on).
+    for display, named in ((None, "DISPLAY is not set, WAYLAND_DISPLAY is not set"),
+                           ("/nonexistent/afterglow-x11:0", "DISPLAY is '/nonexistent/afterglow-x11:0'")):
+        run_env = env if display is None else dict(env, DISPLAY=display)
+        done = subprocess.run([PROGRAM], cwd=working_dir(), env=run_env, capture_output=True, text=True, timeout=30)
+        assert done.returncode == 1, f"{display}: exit code {done.returncode}\n{done.stderr}"
+        assert "afterglow: cannot open a display" in done.stderr and named in done.stderr, done.stderr
 
 
 if __name__ == "__main__":

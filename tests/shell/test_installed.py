@@ -127,6 +127,58 @@ def test_afterglow_plays_the_pack_of_the_working_folder_else_of_data_else_the_in
             assert ("MUSIC.MP3: not an MP3 track" in run.err) == marker_played, f"{what}: {run}"
 
 
+def desktop_entry(prefix, name):
+    """The keys of an installed desktop entry."""
+    with open(os.path.join(prefix, "share", "applications", name)) as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+@xvfb.sanitizers("address")
+def test_in_a_home_folder_a_data_that_is_no_pack_does_not_block_the_installed_program():
+    """Desktops start programs in the home folder, where data is a common name. A folder named data there is
+    passed over for the installed pack, with a line that says so, by afterglow and afterglow-render alike; a
+    file named data is taken as the user's pack, and refused when it is none, but the desktop entry, which
+    names the installed pack, plays that whatever the folder holds."""
+    with installed() as (prefix, _), tempfile.TemporaryDirectory(prefix="afterglow-home-") as home:
+        afterglow = program(prefix, "afterglow")
+        installed_pack = os.path.join(os.path.realpath(prefix), SETTINGS["datadir"], "data")
+        data = os.path.join(home, "data")
+        os.mkdir(data)
+        passed_over = (f"'data' in the working directory ({os.path.realpath(home)}) is a folder, not a data pack; "
+                       f"playing the installed pack {installed_pack}")
+        run = faults.run(home, program=afterglow, escape_after=4)
+        assert run.code == 0 and run.escaped and not run.boxes, f"a folder named data: {run}"
+        assert f"afterglow: {passed_over}\n" in run.err, run.err
+        done = subprocess.run([program(prefix, "afterglow-render"), "--size", "64x48", "--at", "1500", "-o", "stills"],
+                              cwd=home, capture_output=True, text=True, timeout=120 * xvfb.TIMEOUT_SCALE)
+        assert done.returncode == 0 and f"afterglow-render: {passed_over}\n" in done.stderr, done.stderr
+        assert png_header(os.path.join(home, "stills", "part1-1500.png"))[:2] == (64, 48)
+
+        os.rmdir(data)
+        with open(data, "wb") as f:
+            f.write(b"my own data, no pack\n" * 100)
+        run = faults.run(home, program=afterglow)
+        assert run.code == 1 and run.boxes == ["afterglow"], f"a file named data: {run}"
+        assert "the data pack 'data' holds no archive" in run.err, run.err
+        for entry, name in (("afterglow.desktop", "afterglow"), ("afterglow-game.desktop", "afterglow-game")):
+            command = desktop_entry(prefix, entry)["Exec"].split()
+            assert command == [name, "--installed-pack"], f"{entry}: Exec={command}"
+        command = desktop_entry(prefix, "afterglow.desktop")["Exec"].split()
+        run = faults.run(home, program=program(prefix, command[0]), args=command[1:], escape_after=4)
+        assert run.code == 0 and run.escaped and not run.boxes, f"the desktop entry's command: {run}"
+
+
+@xvfb.sanitizers("address")
+def test_the_games_messages_carry_its_own_name():
+    with installed() as (prefix, empty):
+        missing = os.path.join(empty, "no-such-pack")
+        with xvfb.Xvfb() as x:
+            proc = xvfb.start(program(prefix, "afterglow-game"), x, empty, ["--data", missing])
+            assert x.close_message_box(proc, "afterglow-game"), "no message box titled afterglow-game"
+            code, _, err = xvfb.finish(proc, timeout=10)
+        assert code == 1 and f"afterglow-game: cannot open the data pack '{missing}'" in err, f"exit {code}: {err}"
+
+
 @xvfb.sanitizers("address")
 def test_a_missing_pack_is_named_with_every_place_tried():
     with installed() as (prefix, empty):
@@ -208,9 +260,9 @@ def test_desktop_entries_metainfo_and_icons_validate_and_match_the_install():
             path = os.path.join(applications, entry)
             done = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True, timeout=30)
             assert done.returncode == 0 and not done.stdout.strip(), done.stdout
-            with open(path) as f:
-                keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-            assert os.access(program(prefix, keys["Exec"]), os.X_OK), f"{entry}: Exec={keys['Exec']} is not installed"
+            keys = desktop_entry(prefix, entry)
+            command = keys["Exec"].split()[0]
+            assert os.access(program(prefix, command), os.X_OK), f"{entry}: Exec={keys['Exec']} is not installed"
             for size in (16, 22, 24, 32, 48, 64, 128, 256):
                 icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
                                     keys["Icon"] + ".png")

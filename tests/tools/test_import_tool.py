@@ -6,9 +6,12 @@ import json
 import math
 import os
 import shutil
+import signal
 import struct
+import subprocess
 import sys
 import tempfile
+import time
 import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -174,7 +177,7 @@ def test_audio_files_of_every_kind_decode_at_the_right_rate():
             path = recipe[-1].format(os.path.join(work, "tone"))
             make(*recipe[:-1], path)
         out = os.path.join(work, "OUT.WAV")
-        result = run(ASSETS, "sound", path, out)
+        result = run(ASSETS, "sound", path, out, "--force")
         assert result.returncode == 0 and described in output(result), output(result)
         with wave.open(out) as w:
             assert (w.getframerate(), w.getnchannels(), w.getsampwidth()) == (22050, 1, 2)
@@ -224,7 +227,7 @@ def test_tracks_are_fitted_to_their_part():
     text = output(result)
     assert result.returncode == 0, text
     assert "320 kbit/s" in text and "plays 1.00 s to 5.00 s of it, then 59.00 s of silence" in text, text
-    assert "change at 18.01 s 44.63 s of the track (19.01 s and 45.63 s into" in text, text
+    assert "change at 18.01 s and 44.63 s of the track (19.01 s and 45.63 s into" in text, text
     samples = decode_mp3(out)
     assert rms(samples[44100 * 2: 88200 * 2]) > 0.3 * 32768 and rms(samples[-44100 * 2:]) < 30
 
@@ -283,7 +286,7 @@ def test_pictures_convert_with_the_right_colours():
         path = os.path.join(work, name)
         make("convert", source, *args, path)
         out = os.path.join(work, "OUT.JPG")
-        result = run(ASSETS, "picture", path, out, "--quality", "100")
+        result = run(ASSETS, "picture", path, out, "--quality", "100", "--force")
         assert result.returncode == 0, f"{case}: {output(result)}"
         expected, got = reference_rgb(path), reference_rgb(out)
         assert len(expected) == len(got) == 48 * 32 * 3, case
@@ -294,14 +297,15 @@ def test_pictures_convert_with_the_right_colours():
     animation = os.path.join(work, "frames.gif")
     make("convert", "-delay", "10", "-size", "16x16", "xc:#ff0000", "xc:#0000ff", animation)
     out = os.path.join(work, "OUT.JPG")
-    assert run(ASSETS, "picture", animation, out).returncode == 0
+    assert run(ASSETS, "picture", animation, out, "--force").returncode == 0
     pixel = reference_rgb(out)[:3]
     assert pixel[0] > 240 and pixel[2] < 15, pixel
 
     for case, data, expected in (("cut WebP", read(os.path.join(work, "alpha.webp"))[:40], "not a readable WebP"),
                                  ("cut TIFF", read(os.path.join(work, "deep.tif"))[:200], "not a readable TIFF"),
                                  ("cut GIF", read(animation)[:30], "not a readable GIF"),
-                                 ("audio", b"RIFF\x24\x00\x00\x00WAVEfmt ", "a WAV audio, not a picture")):
+                                 ("audio", b"RIFF\x24\x00\x00\x00WAVEfmt ", "a WAV audio, not a picture"),
+                                 ("Ogg audio", b"OggS" + bytes(24) + b"\x01vorbis", "an Ogg Vorbis audio, not a picture")):
         bad = os.path.join(work, "bad.png")
         write(bad, data)
         result = run(ASSETS, "picture", bad, os.path.join(work, "BAD.JPG"))
@@ -362,6 +366,27 @@ def test_pack_refuses_what_it_cannot_place():
         assert result.returncode == 1 and expected in output(result), f"{case}: {output(result)}"
         assert not os.path.exists(data_path), f"{case}: wrote a pack"
         assert [n for n in os.listdir(work) if n.startswith(".afterglow-pack")] == [], "left its work folder"
+
+
+@xvfb.sanitizers("address")
+def test_an_interrupted_pack_leaves_no_work_folder():
+    """SIGTERM while a track of the folder is being converted: exit status 143, no pack, and the work folder
+    beside it, where the conversions go, is gone."""
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    make("sox", "-n", "-r", "44100", "-c", "2", os.path.join(mine, "MUSIC.flac"), "synth", "70", "sine", "330")
+    proc = subprocess.Popen([ASSETS, "pack", mine, os.path.join(work, "data"), "--base", CONTENT, "--store"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    deadline = time.monotonic() + 60 * xvfb.TIMEOUT_SCALE
+    while not [n for n in os.listdir(work) if n.startswith(".afterglow-pack-")]:
+        assert proc.poll() is None, f"ended with {proc.returncode} before converting: {proc.stderr.read()}"
+        assert time.monotonic() < deadline, "no work folder within a minute"
+        time.sleep(0.01)
+    proc.send_signal(signal.SIGTERM)
+    _, err = proc.communicate(timeout=60 * xvfb.TIMEOUT_SCALE)
+    assert proc.returncode == 128 + signal.SIGTERM, f"exit {proc.returncode}: {err.decode()}"
+    assert sorted(os.listdir(work)) == ["mine"], os.listdir(work)
 
 
 @xvfb.sanitizers("address")

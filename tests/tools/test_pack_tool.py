@@ -71,7 +71,7 @@ def test_both_forms_list_extract_and_verify_byte_for_byte():
             to_stdout = run("extract", out, name)
             assert to_stdout.returncode == 0, to_stdout.stderr.decode()
             assert to_stdout.stdout == read(path), f"{form}: {name} differs"
-            target = os.path.join(work, name + ".out")
+            target = os.path.join(work, f"{name}.{form}.out")
             assert run("extract", out, name.lower(), "-o", target).returncode == 0
             assert read(target) == read(path), f"{form}: {name} via -o differs"
 
@@ -261,6 +261,52 @@ def test_overwrites_leave_the_users_file_as_it_was():
     assert run("build", pack, INPUTS[1]).returncode == 0 and read(pack) != before[pack]
     assert run("build", files[0], INPUTS[1], "--force").returncode == 0
     assert read(files[0]).startswith(read(pack)[:4])
+
+
+CONTENT = os.path.join(BUILD, "content")
+
+
+@xvfb.sanitizers("address")
+def test_extract_replaces_a_file_only_when_told_and_never_one_of_another_kind():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build_result = run("build", pack, os.path.join(CONTENT, "PIC00.JPG"), os.path.join(CONTENT, "SHIP.HJB"), "--store")
+    assert build_result.returncode == 0, build_result.stderr.decode()
+    photo, song, ship = (os.path.join(work, name) for name in ("photo.jpg", "song", "ship.hjb"))
+    shutil.copy(os.path.join(CONTENT, "PIC04.JPG"), photo)
+    shutil.copy(os.path.join(CONTENT, "MUSIC1.MP3"), song)
+    shutil.copy(os.path.join(CONTENT, "DDD.HJB"), ship)
+    files = sorted(os.listdir(work))
+    before = {name: read(os.path.join(work, name)) for name in files}
+    cases = [(["PIC00.JPG", "-o", photo], f"'{photo}' exists; --force (or -y) replaces it"),
+             (["SHIP.HJB", "-o", ship], f"'{ship}' exists; --force (or -y) replaces it"),
+             (["PIC00.JPG", "-o", song, "--force"], "it holds an MP3 audio, not the entry PIC00.JPG (a JPEG picture)"),
+             (["SHIP.HJB", "-o", photo, "-y"], "but it would hold the entry SHIP.HJB (a mesh entry); name it .HJB"),
+             (["PIC00.JPG", "-o", os.path.join(work, "x.mp3")], "but it would hold the entry PIC00.JPG"),
+             (["PIC00.JPG", "-o", os.path.join(work, "none", "x.jpg")], f"there is no folder '{work}/none'")]
+    for args, message in cases:
+        result = subprocess.run([TOOL, "extract", pack, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=60)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err and err.count("\n") == 1, f"{args}: {err}"
+        assert sorted(os.listdir(work)) == files, f"{args}: {os.listdir(work)}"
+        for name, content in before.items():
+            assert read(os.path.join(work, name)) == content, f"{args} changed {name}"
+    for name, out, flag in (("PIC00.JPG", photo, "--force"), ("SHIP.HJB", ship, "-y")):
+        assert run("extract", pack, name, "-o", out, flag).returncode == 0
+        assert read(out) == read(os.path.join(CONTENT, name)), f"{name} was not extracted over {out}"
+    assert run("extract", pack, "PIC00.JPG", "--force").returncode == 2, "--force without -o is a wrong line"
+
+
+@xvfb.sanitizers("address")
+def test_build_refuses_an_out_it_cannot_write_before_compressing():
+    work = folder()
+    for out, message in ((os.path.join(work, "none", "data"), f"there is no folder '{work}/none' to write"),
+                         (work, f"'{work}' is a folder")):
+        result = run("build", out, *INPUTS)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err, err
+        assert os.listdir(work) == [], os.listdir(work)
 
 
 @xvfb.sanitizers("address")

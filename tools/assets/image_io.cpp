@@ -201,7 +201,8 @@ bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::
         return decodePng(bytes, picture, error);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
         return decodeJpeg(bytes, picture, error);
-    std::string format = sniffFormat(bytes.data(), bytes.size()).name;
+    FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
+    std::string format = sniffed.name;
     if (format == "WebP picture")
         return decodeWebp(bytes, picture, error);
     if (format == "TIFF picture")
@@ -210,7 +211,7 @@ bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::
         return decodeBmp(bytes, picture, error);
     if (format == "GIF picture")
         return decodeGif(bytes, picture, error);
-    error = (format.empty() ? std::string("not a picture") : "a " + format + ", not a picture") +
+    error = (format.empty() ? std::string("not a picture") : describedFormat(sniffed) + ", not a picture") +
             " (PNG, JPEG, WebP, TIFF, BMP and GIF are read)";
     return false;
 }

@@ -1,7 +1,6 @@
 #include "importers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -10,6 +9,7 @@
 #include "image_io.h"
 #include "mesh_fit.h"
 #include "model_import.h"
+#include "pack_file.h"
 
 namespace {
 
@@ -88,37 +88,26 @@ std::string shapePicture(RgbPicture& picture, const PictureImportOptions& option
 
 }  // namespace
 
-bool outputNameAllowed(const std::string& inPath, const std::string& outPath, FileKind kind, const char* written,
-                       std::initializer_list<const char*> extensions)
+MadeFile meshMade()
 {
-    if (sameFile(inPath, outPath))
-        return refuse(outPath, "it is the input file itself; it is left as it was");
-    if (kindOfExtension(outPath) != kind)
-        return true;
-    std::string extension = outPath.substr(outPath.rfind('.') + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* allowed : extensions)
-        if (extension == allowed)
-            return true;
-    std::string wanted = *extensions.begin();
-    for (char& c : wanted)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return refuse(outPath, "its extension is another format's, but it would hold " + std::string(written) +
-                               "; name it ." + wanted);
+    return {"a mesh entry", {"hjb"}, [](const std::vector<uint8_t>& head, uint64_t size) {
+                return size == head.size() && holdsMeshEntry(head);
+            }};
 }
+
+MadeFile pictureMade() { return madeOfFormat("a JPEG picture", "JPEG picture", {"jpg", "jpeg"}); }
+MadeFile trackMade() { return madeOfFormat("an MP3 track", "MP3 audio", {"mp3"}); }
+MadeFile soundMade() { return madeOfFormat("a WAV sound", "WAV audio", {"wav"}); }
 
 bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::model, "a mesh entry", {"hjb"}))
-        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(inPath, bytes, error))
         return refuse(error);
     FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
     if (sniffed.kind != FileKind::unknown && sniffed.kind != FileKind::model)
-        return refuse(inPath, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
+        return refuse(inPath, describedFormat(sniffed) + " of " + sizeText(bytes.size()) +
                                   ", not a model (glTF, OBJ, FBX, STL, PLY, 3DS, Collada and others are read)");
     ImportedModel model;
     if (!readModelFile(inPath, model, error))
@@ -169,8 +158,6 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
 
 bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::picture, "a JPEG picture", {"jpg", "jpeg"}))
-        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(inPath, bytes, error))

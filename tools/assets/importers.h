@@ -4,9 +4,7 @@
 #include <string>
 
 #include "assets/mesh.h"
-#include "file_kind.h"
-
-#include <initializer_list>
+#include "output_rule.h"
 
 struct MeshImportOptions {
     float scale = 1;
@@ -33,8 +31,8 @@ struct TrackImportOptions {
     double start = 0;      // seconds into the file where the track begins
 };
 
-// Each prints what it wrote, or why it refused, naming the file; false on refusal. None writes over its
-// input, or under a name whose extension promises another format than the one it writes.
+// Each prints what it wrote, or why it refused, naming the file; false on refusal. The command line checks
+// OUT first (outputAllowed with the Made of each below); the pack command writes into a folder of its own.
 bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options);
 bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options);
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options);
@@ -45,8 +43,9 @@ bool importSample(const std::string& inPath, const std::string& outPath);
 // The scenes' cameras frame a model about this many units across.
 constexpr float expectedMeshSize = 100;
 
-// Whether an importer may write to outPath: not the input itself, and not a name whose extension is that
-// of another format of the same kind (a JPEG named .png). written names the format ("a JPEG picture"),
-// extensions the ones it may have ("jpg", "jpeg"). Prints the refusal.
-bool outputNameAllowed(const std::string& inPath, const std::string& outPath, FileKind kind, const char* written,
-                       std::initializer_list<const char*> extensions);
+// What each of them writes, for the rule on an existing OUT (outputAllowed): the entry's format and the
+// extensions its file may have.
+MadeFile meshMade();
+MadeFile pictureMade();
+MadeFile trackMade();
+MadeFile soundMade();

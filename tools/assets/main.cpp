@@ -4,9 +4,11 @@
 #include <string>
 
 #include "command_line.h"
+#include "file_io.h"
 #include "generate.h"
 #include "icons.h"
 #include "importers.h"
+#include "output_rule.h"
 #include "pack_folder.h"
 #include "shell/signals.h"
 
@@ -32,8 +34,10 @@ const char toolHelp[] =
     "\n"
     "Options may stand anywhere on the line; 'afterglow-assets COMMAND --help' describes a command,\n"
     "'afterglow-assets --version' prints the version. Every file is written under a temporary name beside\n"
-    "it and renamed when complete, and no command writes over its input. Exit status: 0 on success, 1 on\n"
-    "a failure (a file that cannot be read, converted or written), 2 for a wrong command line.\n";
+    "it and renamed when complete, and no command writes over its input. mesh, picture, track and sound\n"
+    "replace an existing OUT only with --force (-y), or when you say so on a terminal, and never a file\n"
+    "that holds something else than what they write. Exit status: 0 on success, 1 on a failure (a file\n"
+    "that cannot be read, converted or written, an OUT left as it was), 2 for a wrong command line.\n";
 
 const char generateHelp[] =
     "usage: afterglow-assets generate DIR [--seed N] [--preview DIR] [--quiet]\n"
@@ -46,7 +50,7 @@ const char generateHelp[] =
     "  --quiet         print nothing but failures\n";
 
 const char meshHelp[] =
-    "usage: afterglow-assets mesh IN OUT.HJB [--center] [--scale S | --fit SIZE] [--max-faces N]\n"
+    "usage: afterglow-assets mesh IN OUT.HJB [--center] [--scale S | --fit SIZE] [--max-faces N] [--force]\n"
     "\n"
     "Converts a model (glTF/GLB, OBJ, FBX, STL, PLY, 3DS, Collada and every other format the Open Asset\n"
     "Import Library reads) to a mesh entry: its meshes merged under their node transforms, in triangles,\n"
@@ -58,22 +62,24 @@ const char meshHelp[] =
     "  --center        move the bounding box's centre to 0\n"
     "  --scale S       multiply every position by S\n"
     "  --fit SIZE      scale the model to SIZE across\n"
-    "  --max-faces N   simplify to at most N triangles\n";
+    "  --max-faces N   simplify to at most N triangles\n"
+    "  -y, --force     replace an existing mesh entry OUT\n";
 
 const char pictureHelp[] =
-    "usage: afterglow-assets picture IN OUT.JPG [--size WxH [--crop | --stretch]] [--quality Q]\n"
+    "usage: afterglow-assets picture IN OUT.JPG [--size WxH [--crop | --stretch]] [--quality Q] [--force]\n"
     "\n"
     "Turns a PNG, JPEG, WebP, TIFF, BMP or GIF (its first frame) into a JPEG entry. Transparent parts are\n"
-    "flattened on black. OUT may not end in another picture format's extension, such as .png.\n"
+    "flattened on black. OUT may not end in another format's extension, such as .png or .mp3.\n"
     "\n"
     "  --size WxH    the entry's size: the picture is scaled to fit inside it, keeping its shape, and\n"
     "                the rest is black\n"
     "  --crop        with --size: fill WxH, cutting the picture's edges to keep its shape\n"
     "  --stretch     with --size: fill WxH, stretching the picture to it\n"
-    "  --quality Q   JPEG quality from 1 to 100 (default 90)\n";
+    "  --quality Q   JPEG quality from 1 to 100 (default 90)\n"
+    "  -y, --force   replace an existing JPEG picture OUT\n";
 
 const char trackHelp[] =
-    "usage: afterglow-assets track IN OUT.MP3 --part 1|2 [--start S]\n"
+    "usage: afterglow-assets track IN OUT.MP3 --part 1|2 [--start S] [--force]\n"
     "\n"
     "Turns a WAV, FLAC, Ogg Vorbis, Opus or MP3 file into a part's track: 44.1 kHz stereo, faded out at\n"
     "the part's end or padded with silence, at the highest bit rate that fits the part's buffer. Part one\n"
@@ -81,12 +87,15 @@ const char trackHelp[] =
     "(MUSIC1.MP3) ends at 64.04 s, in 1,600,000 bytes.\n"
     "\n"
     "  --part 1|2   the part the track is for\n"
-    "  --start S    begin S seconds into the file\n";
+    "  --start S    begin S seconds into the file\n"
+    "  -y, --force  replace an existing MP3 file OUT\n";
 
 const char soundHelp[] =
-    "usage: afterglow-assets sound IN OUT.WAV\n"
+    "usage: afterglow-assets sound IN OUT.WAV [--force]\n"
     "\n"
-    "Turns any audio file that track reads into a game sound: 16-bit mono at 22,050 Hz, at most 10 s.\n";
+    "Turns any audio file that track reads into a game sound: 16-bit mono at 22,050 Hz, at most 10 s.\n"
+    "\n"
+    "  -y, --force  replace an existing WAV file OUT\n";
 
 const char packHelp[] =
     "usage: afterglow-assets pack DIR OUT [--base DIR] [--store] [--force]\n"
@@ -99,13 +108,25 @@ const char packHelp[] =
     "\n"
     "  --base DIR   start from the content in DIR instead of generating it\n"
     "  --store      leave the entries uncompressed\n"
-    "  --force      replace OUT even when it is not a data pack or an archive\n";
+    "  --force      replace OUT even when it is not a data pack or an archive; -y is the same\n";
 
 const char iconsHelp[] =
     "usage: afterglow-assets icons DIR\n"
     "\n"
     "Writes the programs' icons, made from the title lettering, in the layout of an icon theme:\n"
     "DIR/NxN/apps/afterglow.png and afterglow-game.png for N from 16 to 256.\n";
+
+// The checks of a conversion that need no work, before it: IN can be read, and OUT may be written.
+bool conversionAllowed(const Invocation& invocation, const MadeFile& made)
+{
+    const std::string &in = invocation.operands[0], &out = invocation.operands[1];
+    std::string error;
+    if (!readableFile(in, error)) {
+        std::fprintf(stderr, "%s: %s\n", toolName, error.c_str());
+        return false;
+    }
+    return outputAllowed(toolName, in, out, made, invocation.has("--force"));
+}
 
 int runGenerate(const Invocation& invocation)
 {
@@ -117,6 +138,8 @@ int runGenerate(const Invocation& invocation)
 
 int runMesh(const Invocation& invocation)
 {
+    if (!conversionAllowed(invocation, meshMade()))
+        return 1;
     MeshImportOptions options;
     options.scale = float(numberValue(invocation, "--scale", options.scale));
     options.fit = float(numberValue(invocation, "--fit", options.fit));
@@ -127,6 +150,8 @@ int runMesh(const Invocation& invocation)
 
 int runPicture(const Invocation& invocation)
 {
+    if (!conversionAllowed(invocation, pictureMade()))
+        return 1;
     PictureImportOptions options;
     sizeValue(invocation, "--size", options.width, options.height);
     options.quality = int(wholeValue(invocation, "--quality", options.quality));
@@ -140,6 +165,8 @@ int runTrack(const Invocation& invocation)
 {
     if (!invocation.has("--part"))
         return usageError(invocation, "say which part the track is for with --part 1 or --part 2");
+    if (!conversionAllowed(invocation, trackMade()))
+        return 1;
     TrackImportOptions options;
     options.part = int(wholeValue(invocation, "--part", 0));
     options.start = numberValue(invocation, "--start", options.start);
@@ -148,6 +175,8 @@ int runTrack(const Invocation& invocation)
 
 int runSound(const Invocation& invocation)
 {
+    if (!conversionAllowed(invocation, soundMade()))
+        return 1;
     return importSample(invocation.operands[0], invocation.operands[1]) ? 0 : 1;
 }
 
@@ -184,22 +213,24 @@ int main(int argc, char** argv)
          {{.name = "--center"},
           {.name = "--scale", .valueName = "S", .form = ValueForm::number, .high = 1e6, .aboveLow = true},
           {.name = "--fit", .valueName = "SIZE", .form = ValueForm::number, .high = 1e6, .aboveLow = true},
-          {.name = "--max-faces", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = normalCapacity}},
+          {.name = "--max-faces", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = normalCapacity},
+          forceOption},
          meshHelp, runMesh, {{"--scale", "--fit", "both set the size; give one"}}},
         {"picture", 2, 2,
          {{.name = "--size", .valueName = "WxH", .form = ValueForm::size, .low = 1, .high = 8192},
           {.name = "--quality", .valueName = "Q", .form = ValueForm::whole, .low = 1, .high = 100},
-          {.name = "--crop"}, {.name = "--stretch"}},
+          {.name = "--crop"}, {.name = "--stretch"}, forceOption},
          pictureHelp, runPicture, {{"--crop", "--stretch", "each fills WxH its own way; give one"}},
          {{"--crop", "--size", "it cuts the picture to the shape of WxH"},
           {"--stretch", "--size", "it stretches the picture to WxH"}}},
         {"track", 2, 2,
          {{.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
-          {.name = "--start", .valueName = "S", .form = ValueForm::number, .high = 1e6, .unit = "seconds"}},
+          {.name = "--start", .valueName = "S", .form = ValueForm::number, .high = 1e6, .unit = "seconds"},
+          forceOption},
          trackHelp, runTrack},
-        {"sound", 2, 2, {}, soundHelp, runSound},
+        {"sound", 2, 2, {forceOption}, soundHelp, runSound},
         {"pack", 2, 2,
-         {{.name = "--base", .valueName = "DIR", .form = ValueForm::text}, {.name = "--store"}, {.name = "--force"}},
+         {{.name = "--base", .valueName = "DIR", .form = ValueForm::text}, {.name = "--store"}, forceOption},
          packHelp, runPack},
         {"icons", 1, 1, {}, iconsHelp, runIcons},
     }};

@@ -17,6 +17,7 @@
 #include "generate.h"
 #include "importers.h"
 #include "pack_file.h"
+#include "shell/signals.h"
 #include "verify.h"
 #include "writer.h"
 
@@ -30,20 +31,12 @@ bool refuse(const std::string& why)
     return false;
 }
 
-std::string upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
-    return text;
-}
-
 std::string stemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
 // What each kind of entry holds, by its extension.
 FileKind kindOfEntry(const std::string& name)
 {
-    std::string ext = upper(name.substr(name.rfind('.') + 1));
+    std::string ext = upperCase(name.substr(name.rfind('.') + 1));
     if (ext == "JPG")
         return FileKind::picture;
     if (ext == "HJB")
@@ -66,6 +59,7 @@ const char* kindName(FileKind kind)
         return "audio";
     case FileKind::song:
         return "a MIDI song";
+    case FileKind::video:
     case FileKind::unknown:
         break;
     }
@@ -74,7 +68,7 @@ const char* kindName(FileKind kind)
 
 // The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
 // their aspect and lose their edges instead.
-bool isSheet(const std::string& name) { return upper(name) == "WORDS.JPG" || upper(name) == "PHOTOS.JPG"; }
+bool isSheet(const std::string& name) { return upperCase(name) == "WORDS.JPG" || upperCase(name) == "PHOTOS.JPG"; }
 
 // The largest extent of a mesh entry, to scale a replacement to the size the scenes frame.
 float meshExtent(const std::vector<uint8_t>& entry)
@@ -106,7 +100,7 @@ struct Replacement {
 bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
 {
     const std::string& out = entry.name;
-    std::string ext = upper(entry.name.substr(entry.name.rfind('.') + 1));
+    std::string ext = upperCase(entry.name.substr(entry.name.rfind('.') + 1));
     bool done = false;
     if (kind == FileKind::picture) {
         PictureImportOptions options;
@@ -121,7 +115,7 @@ bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
         done = importMesh(path, out, options);
     } else if (ext == "MP3") {
         TrackImportOptions options;
-        options.part = upper(entry.name) == "MUSIC1.MP3" ? 2 : 1;
+        options.part = upperCase(entry.name) == "MUSIC1.MP3" ? 2 : 1;
         done = importTrack(path, out, options);
     } else if (ext == "WAV") {
         done = importSample(path, out);
@@ -178,7 +172,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
         std::string path = dir + "/" + name;
         std::vector<size_t> sameStem;
         for (size_t i = 0; i < content.size(); ++i)
-            if (upper(stemOf(content[i].name)) == upper(stemOf(name)))
+            if (upperCase(stemOf(content[i].name)) == upperCase(stemOf(name)))
                 sameStem.push_back(i);
         if (sameStem.empty()) {
             std::printf("%s: left out, no entry is named %s\n", path.c_str(), stemOf(name).c_str());
@@ -198,7 +192,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
             choices += (choices.empty() ? "" : " or ") + content[i].name + " (" + kindName(kindOfEntry(content[i].name)) + ")";
         }
         if (chosen == SIZE_MAX)
-            return refuse(path + ": " + (format.name[0] ? std::string("a ") + format.name : std::string("a file")) +
+            return refuse(path + ": " + describedFormat(format) +
                           " of " + sizeText(bytes.size()) + ", but " + stemOf(name) + " is " + choices);
         if (taken.count(chosen))
             return refuse(path + " and " + taken[chosen] + " are both for " + content[chosen].name + "; keep one");
@@ -230,11 +224,30 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
     return true;
 }
 
+// A folder the command reads: "" when it is one, else why not.
+std::string folderProblem(const std::string& dir)
+{
+    std::error_code ec;
+    fs::file_status status = fs::status(dir, ec);
+    if (!fs::exists(status))
+        return "there is no folder '" + dir + "'";
+    if (!fs::is_directory(status))
+        return "'" + dir + "' is not a folder";
+    return "";
+}
+
 }  // namespace
 
 bool packFolder(const std::string& dir, const std::string& outPath, const PackFolderOptions& options)
 {
-    // OUT is checked before the content is made, and again once the files it is made of are known.
+    // Everything the command line tells is checked before the content is made, which takes a while; OUT
+    // again once the files it is made of are known.
+    if (sameFile(dir, outPath))
+        return refuse("'" + outPath + "' is the folder of your files itself; name the pack to write, such as " +
+                      (fs::path(outPath) / "data").string());
+    for (const std::string& folder : {dir, options.base})
+        if (std::string problem = folder.empty() ? "" : folderProblem(folder); !problem.empty())
+            return refuse(problem);
     std::string problem = packOutputProblem(outPath, {}, options.force);
     if (!problem.empty())
         return refuse(problem);
@@ -253,13 +266,15 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
     if (!problem.empty())
         return refuse(problem);
 
-    // Conversions go to a private folder beside the pack and are read back from there.
+    // Conversions go to a private folder beside the pack and are read back from there. Its name is absolute:
+    // the conversions run inside it, and a signal there removes it.
+    std::error_code ec;
     fs::path parent = fs::path(outPath).parent_path();
-    std::string work = (parent.empty() ? std::string(".") : parent.string()) + "/.afterglow-pack-XXXXXX";
-    if (!mkdtemp(work.data()))
+    std::string work =
+        (fs::absolute(parent.empty() ? fs::path(".") : parent, ec).lexically_normal() / ".afterglow-pack-XXXXXX").string();
+    if (ec || !makeTemporaryFolder(work))
         return refuse("cannot make a work folder beside " + outPath + ": " + std::strerror(errno));
     // The importers name what they write, so they run inside the work folder and show the entries' names.
-    std::error_code ec;
     fs::path home = fs::current_path(ec);
     std::vector<std::string> shown;
     for (Replacement& r : matched) {
@@ -274,6 +289,7 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
     }
     fs::current_path(home, ec);
     fs::remove_all(work, ec);
+    forgetTemporary(work);
     if (!converted)
         return refuse(outPath + ": not written");
 

@@ -83,7 +83,7 @@ bool readAudioFile(const std::string& path, std::vector<uint8_t>& bytes)
         return refuse("", error);
     FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
     if (sniffed.kind != FileKind::unknown && sniffed.kind != FileKind::audio)
-        return refuse(path, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
+        return refuse(path, describedFormat(sniffed) + " of " + sizeText(bytes.size()) +
                                 ", not audio (WAV, FLAC, Ogg Vorbis, Opus and MP3 are read)");
     return true;
 }
@@ -92,8 +92,6 @@ bool readAudioFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 bool importSample(const std::string& inPath, const std::string& outPath)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::audio, "a WAV sound", {"wav"}))
-        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readAudioFile(inPath, bytes))
@@ -122,8 +120,6 @@ bool importSample(const std::string& inPath, const std::string& outPath)
 
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::audio, "an MP3 track", {"mp3"}))
-        return false;
     const PartTrack& part = parts[options.part == 2 ? 1 : 0];
     std::vector<uint8_t> bytes;
     std::string error;
@@ -197,9 +193,9 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
         std::printf(", then %.2f s of silence", double(totalFrames - played) / trackRate);
     std::printf("\n");
     if (options.part != 2) {
-        std::printf("%s: part one's scenes change at", outPath.c_str());
-        for (double change : sceneChanges)
-            std::printf(" %.2f s", unitsToSeconds(change));
+        std::printf("%s: part one's scenes change at ", outPath.c_str());
+        for (size_t i = 0; i < std::size(sceneChanges); ++i)
+            std::printf("%s%.2f s", i ? " and " : "", unitsToSeconds(sceneChanges[i]));
         std::printf(" of the track (");
         for (size_t i = 0; i < std::size(sceneChanges); ++i)
             std::printf("%s%.2f s", i ? " and " : "", options.start + unitsToSeconds(sceneChanges[i]));

@@ -31,6 +31,9 @@ struct OptionSpec {
     const char* accepts = nullptr;     // custom: the form in words, "clock values such as 900 or 900,1500.5"
 };
 
+// --force, or -y as ffmpeg spells it: an existing OUT is replaced (outputAllowed, and the pack builders' rule).
+inline const OptionSpec forceOption{.name = "--force", .shortName = "-y"};
+
 // Two options of one command: `first` and `second` cannot go together, or `first` needs `second`.
 struct OptionPair {
     const char* first;

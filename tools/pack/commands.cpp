@@ -2,6 +2,8 @@
 
 #include "demo_check.h"
 #include "encoder.h"
+#include "file_kind.h"
+#include "output_rule.h"
 #include "pack_file.h"
 #include "verify.h"
 #include "writer.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -189,6 +192,27 @@ int listCommand(const Invocation& invocation)
     return 0;
 }
 
+// What extract writes: the entry's bytes, told by their format, or as a mesh entry, which has no mark.
+static MadeFile entryMade(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    FileFormat format = sniffFormat(bytes.data(), bytes.size());
+    bool mesh = !format.name[0] && holdsMeshEntry(bytes);
+    std::string extension = extensionOf(name);
+    std::vector<std::string> extensions;
+    if (!extension.empty())
+        extensions = {extension};
+    if (extension == "jpg" || extension == "jpeg")
+        extensions = {extension, extension == "jpg" ? "jpeg" : "jpg"};
+    std::string kind = format.name[0] ? describedFormat(format) : mesh ? "a mesh entry" : "";
+    std::string what = "the entry " + printableName(name.c_str()) + (kind.empty() ? "" : " (" + kind + ")");
+    return {what, extensions, [format, mesh](const std::vector<uint8_t>& head, uint64_t size) {
+                FileFormat found = sniffFormat(head.data(), head.size());
+                if (format.name[0])
+                    return std::strcmp(found.name, format.name) == 0;
+                return !found.name[0] && (size == head.size() && holdsMeshEntry(head)) == mesh;
+            }};
+}
+
 int extractCommand(const Invocation& invocation)
 {
     const std::string& path = invocation.operands[0];
@@ -216,6 +240,9 @@ int extractCommand(const Invocation& invocation)
         return fail(path + ": the entry '" + name + "' yields nothing");
     if (invocation.has("--output") && sameFile(invocation.value("--output"), path))
         return fail("'" + invocation.value("--output") + "' is the pack itself; it is left as it was");
+    if (invocation.has("--output") &&
+        !outputAllowed(toolName, "", invocation.value("--output"), entryMade(found->name, bytes), invocation.has("--force")))
+        return 1;
 
     // What a damaged entry yields is still written, as the best there is, but the command fails.
     std::string error;

@@ -13,24 +13,42 @@
 // The archive reader's positions are signed 32-bit offsets, and no file the tools read needs more.
 constexpr int64_t largestImage = INT32_MAX;
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+// The file opened for reading, when it is a regular file the tools can take whole; -1 with the message.
+static int openWholeFile(const std::string& path, struct stat& info, std::string& error)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         error = "cannot open '" + path + "': " + std::strerror(errno);
-        return false;
+        return -1;
     }
-    struct stat info;
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         error = "'" + path + "' is not a regular file";
-        return false;
+        return -1;
     }
     if (info.st_size > largestImage) {
         close(fd);
         error = "'" + path + "' is " + std::to_string(info.st_size) + " bytes; 2 GiB is the most an archive can be";
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool readableFile(const std::string& path, std::string& error)
+{
+    struct stat info;
+    int fd = openWholeFile(path, info, error);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)
+{
+    struct stat info;
+    int fd = openWholeFile(path, info, error);
+    if (fd < 0)
+        return false;
     bytes.resize(static_cast<size_t>(info.st_size));
     size_t done = 0;
     while (done < bytes.size()) {

@@ -7,6 +7,8 @@
 
 // A regular file of at most 2 GiB; false with a message that names the file.
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// The same checks without the reading: before any work, that a file to read is there.
+bool readableFile(const std::string& path, std::string& error);
 // Writes to a temporary file beside path and renames it over path, so a failure leaves no partial file.
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
 // Both paths name one existing file (the same device and inode).

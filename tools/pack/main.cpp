@@ -37,7 +37,7 @@ static const char buildHelp[] =
     "  --store    store every entry as it is, without compressing it\n"
     "  --solid    compress the entries as one solid stream\n"
     "  --plain    write the plain archive, not scrambled into a data pack\n"
-    "  --force    replace OUT even when it is not a data pack or an archive\n";
+    "  --force    replace OUT even when it is not a data pack or an archive; -y is the same\n";
 
 static const char listHelp[] =
     "usage: afterglow-pack list PACK\n"
@@ -48,14 +48,18 @@ static const char listHelp[] =
     "entries before it are listed and the reason follows on standard error, with exit status 1.\n";
 
 static const char extractHelp[] =
-    "usage: afterglow-pack extract PACK NAME [-o FILE]\n"
+    "usage: afterglow-pack extract PACK NAME [-o FILE [--force]]\n"
     "\n"
     "Writes the entry NAME, found as the demo finds it (letters a-z folded to upper case, the first of\n"
     "equal names), to standard output or to FILE. Fails when nothing can be extracted; an entry that\n"
     "yields fewer bytes than its header gives is written as far as it goes, and the command fails. FILE is\n"
-    "written under a temporary name beside it and renamed at the end; it may not be PACK itself.\n"
+    "written under a temporary name beside it and renamed at the end; it may not be PACK itself, nor end in\n"
+    "another format's extension than the entry's. An existing FILE is replaced only with --force, or when\n"
+    "you say so on a terminal, and never when it holds something else than the entry (a JPEG entry over\n"
+    "an MP3).\n"
     "\n"
-    "  -o, --output FILE   write to FILE instead of standard output\n";
+    "  -o, --output FILE   write to FILE instead of standard output\n"
+    "  -y, --force         replace an existing FILE of the entry's kind\n";
 
 static const char verifyHelp[] =
     "usage: afterglow-pack verify PACK [--demo]\n"
@@ -76,12 +80,13 @@ int main(int argc, char** argv)
     const ToolSpec tool = {toolName, toolHelp, {
         {"build", 2, -1,
          {{.name = "--seed", .valueName = "N", .form = ValueForm::bits, .high = 32}, {.name = "--store"},
-          {.name = "--solid"}, {.name = "--plain"}, {.name = "--force"}},
+          {.name = "--solid"}, {.name = "--plain"}, forceOption},
          buildHelp, buildCommand,
          {{"--store", "--solid", "--solid compresses the entries as one stream, --store leaves them as they are"}}},
         {"list", 1, 1, {}, listHelp, listCommand},
-        {"extract", 2, 2, {{.name = "--output", .shortName = "-o", .valueName = "FILE", .form = ValueForm::text}},
-         extractHelp, extractCommand},
+        {"extract", 2, 2,
+         {{.name = "--output", .shortName = "-o", .valueName = "FILE", .form = ValueForm::text}, forceOption},
+         extractHelp, extractCommand, {}, {{"--force", "--output", "standard output is never replaced"}}},
         {"verify", 1, 1, {{.name = "--demo"}}, verifyHelp, verifyCommand},
     }};
     return runCommandLine(tool, argc, argv);

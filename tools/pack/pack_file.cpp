@@ -1,7 +1,10 @@
 #include "pack_file.h"
 
 #include "archive/archive_format.h"
+#include "assets/mesh.h"
 #include "assets/pack.h"
+#include "file_kind.h"
+#include "output_rule.h"
 #include "shell/signals.h"
 
 #include <cstring>
@@ -31,6 +34,12 @@ std::string foldedName(const char* name)
     for (const char* p = name; *p; ++p)
         folded += *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
     return folded;
+}
+
+bool holdsMeshEntry(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() <= UINT32_MAX && !sniffFormat(bytes.data(), bytes.size()).name[0] &&
+           checkMeshEntry(bytes.data(), uint32_t(bytes.size())).empty();
 }
 
 std::string printableName(const char* name)
@@ -83,6 +92,8 @@ static bool startsLikePack(const std::string& path)
 
 std::string packOutputProblem(const std::string& out, const std::vector<std::string>& inputs, bool force)
 {
+    if (std::string problem = outputPlaceProblem(out); !problem.empty())
+        return problem;
     struct stat target;
     if (stat(out.c_str(), &target) != 0)
         return "";

@@ -12,7 +12,7 @@
 
 const char* const renderUsage =
     "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --at T[,T...] [--part 1|2] -o DIR\n"
-    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] --video OUT.mp4\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] [-y] --video OUT.mp4\n"
     "\n"
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
@@ -29,7 +29,10 @@ const char* const renderUsage =
     "                  up to each T, and the frame is drawn at exactly T\n"
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
-    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n"
+    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg; an\n"
+    "                  existing OUT is replaced only with --force, or when you say so on a terminal,\n"
+    "                  and never when it is no video\n"
+    "  -y, --force     replace an existing video OUT\n"
     "  --preset P      the H.264 encoder's speed, one of x264's presets from ultrafast through veryfast\n"
     "                  (the default) and fast to veryslow: the encoder takes most of a capture's time,\n"
     "                  and a slower one makes a somewhat better picture; fast does twice the work of\n"
@@ -110,6 +113,7 @@ static int runWithOptions(const Invocation& invocation)
     options.part = int(wholeValue(invocation, "--part", options.part));
     options.outputDir = invocation.value("-o");
     options.video = invocation.value("--video");
+    options.force = invocation.has("--force");
     options.jobs = int(wholeValue(invocation, "--jobs", options.jobs));
     if (invocation.has("--preset"))
         options.preset = invocation.value("--preset");
@@ -160,7 +164,7 @@ int runRenderCommandLine(int argc, char** argv)
           .accepts = "different clock values such as 900 or 900,1500.5 (plain decimal numbers)"},
          {.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
          {.name = "-o", .valueName = "DIR", .form = ValueForm::text},
-         {.name = "--video", .valueName = "OUT", .form = ValueForm::text},
+         {.name = "--video", .valueName = "OUT", .form = ValueForm::text}, forceOption,
          {.name = "--jobs", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = 256,
           .unit = "processes"},
          {.name = "--preset", .valueName = "P", .form = ValueForm::custom, .check = presetFits,
@@ -168,6 +172,7 @@ int runRenderCommandLine(int argc, char** argv)
         renderUsage, runWithOptions,
         {{"--at", "--video", "give either --at with -o, or --video"}},
         {{"--at", "-o", "the folder for the pictures"}, {"-o", "--at", "--video writes the whole demo"},
-         {"--part", "--at", "--video writes the whole demo"}, {"--preset", "--video", "it sets the encoder's speed"}}}}};
+         {"--part", "--at", "--video writes the whole demo"}, {"--preset", "--video", "it sets the encoder's speed"},
+         {"--force", "--video", "only a video is replaced; the pictures of --at are written over"}}}}};
     return runCommandLine(tool, argc, argv);
 }

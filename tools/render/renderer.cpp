@@ -6,14 +6,17 @@
 #include "demo/demo.h"
 #include "frame_plan.h"
 #include "frame_ring.h"
+#include "file_kind.h"
 #include "frame_share.h"
 #include "game/dynamic_library.h"
+#include "output_rule.h"
 #include "png_file.h"
 #include "progress.h"
 #include "render/picture.h"
 #include "render_processes.h"
 #include "seams.h"
 #include "shell/offscreen_gl.h"
+#include "shell/pack_search.h"
 #include "shell/signals.h"
 #include "video_pipe.h"
 #include "virtual_audio.h"
@@ -370,25 +373,24 @@ static std::string installedPack()
     return directory.empty() ? "" : (fs::path(directory) / AFTERGLOW_INSTALLED_PACK).lexically_normal().string();
 }
 
-// The pack that the demo's start-up opens, through packFilePath: the one named, else data in the working
-// directory (a name there that cannot be read is reported, not passed over), else the installed one.
+// The pack that the demo's start-up opens, through packFilePath: the one named, else the one searchPack
+// takes, as the program would: data in the working directory when it is a regular file, else the installed
+// one.
 static bool choosePack(const RenderOptions& options)
 {
     fs::path pack = options.data;
-    struct stat info;
-    if (!options.dataNamed && lstat(pack.c_str(), &info) != 0) {
-        std::string installed = installedPack();
-        if (installed.empty() || lstat(installed.c_str(), &info) != 0) {
-            std::error_code failure;
-            fs::path here = fs::current_path(failure);
-            std::fprintf(stderr,
-                         "afterglow-render: cannot find the data pack: there is no 'data' in the working directory "
-                         "(%s) and no installed pack %s; --data PACK names another\n",
-                         here.c_str(), installed.empty() ? "(this program's folder is unknown)" : installed.c_str());
+    if (!options.dataNamed) {
+        std::string directory = executableDirectory();
+        PackSearch found = searchPack(options.data, installedPack(), directory.empty() ? "" : directory + "/data");
+        if (found.path.empty()) {
+            std::fprintf(stderr, "afterglow-render: %s\n", found.missing.c_str());
             return false;
         }
-        pack = installed;
+        if (!found.passedOver.empty())
+            std::fprintf(stderr, "afterglow-render: %s\n", found.passedOver.c_str());
+        pack = found.path;
     }
+    struct stat info;
     bool found = stat(pack.c_str(), &info) == 0;
     if (!found || !S_ISREG(info.st_mode)) {
         std::fprintf(stderr, "afterglow-render: cannot play the data pack '%s': %s\n", pack.c_str(),
@@ -412,13 +414,17 @@ static bool makeWorkspace()
     return true;
 }
 
+// What --video writes: a video in any container ffmpeg makes of the name's extension.
+static MadeFile videoMade()
+{
+    return {"a video", {"mp4", "m4v", "mkv", "webm", "mov", "avi"}, [](const std::vector<uint8_t>& head, uint64_t) {
+                return sniffFormat(head.data(), head.size()).kind == FileKind::video;
+            }};
+}
+
 int startRenderer(const RenderOptions& options, RenderStart& start)
 {
     fs::path output = outputOf(options);
-    if (!options.video.empty() && !fs::is_directory(output.parent_path())) {
-        std::fprintf(stderr, "afterglow-render: %s: no such folder\n", output.parent_path().c_str());
-        return 1;
-    }
     if (options.video.empty()) {
         std::error_code failure;
         fs::create_directories(output, failure);
@@ -428,6 +434,8 @@ int startRenderer(const RenderOptions& options, RenderStart& start)
         }
     }
     if (!choosePack(options))
+        return 1;
+    if (!options.video.empty() && !outputAllowed("afterglow-render", playedPack, options.video, videoMade(), options.force))
         return 1;
     // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
     std::signal(SIGPIPE, SIG_IGN);

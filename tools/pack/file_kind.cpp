@@ -1,6 +1,6 @@
 #include "file_kind.h"
 
-#include <algorithm>
+#include <initializer_list>
 #include <cstdio>
 #include <cstring>
 
@@ -32,17 +32,23 @@ const Magic magics[] = {
     {"GIF89a", 0, {FileKind::picture, "GIF picture"}},
     {"WEBP", 8, {FileKind::picture, "WebP picture"}},
     {"WAVE", 8, {FileKind::audio, "WAV audio"}},
-    {"AIFF", 8, {FileKind::audio, "AIFF audio"}},
+    {"AIFF", 8, {FileKind::audio, "AIFF audio", "an"}},
     {"fLaC", 0, {FileKind::audio, "FLAC audio"}},
-    {"OpusHead", 28, {FileKind::audio, "Ogg Opus audio"}},
-    {"\x01vorbis", 28, {FileKind::audio, "Ogg Vorbis audio"}},
-    {"OggS", 0, {FileKind::audio, "Ogg audio"}},
-    {"ID3", 0, {FileKind::audio, "MP3 audio"}},
+    {"OpusHead", 28, {FileKind::audio, "Ogg Opus audio", "an"}},
+    {"\x01vorbis", 28, {FileKind::audio, "Ogg Vorbis audio", "an"}},
+    {"OggS", 0, {FileKind::audio, "Ogg audio", "an"}},
+    {"ID3", 0, {FileKind::audio, "MP3 audio", "an"}},
     {"MThd", 0, {FileKind::song, "MIDI song"}},
     {"glTF", 0, {FileKind::model, "binary glTF model"}},
-    {"Kaydara FBX Binary", 0, {FileKind::model, "FBX model"}},
+    {"Kaydara FBX Binary", 0, {FileKind::model, "FBX model", "an"}},
     {"ply\n", 0, {FileKind::model, "PLY model"}},
     {"ply\r\n", 0, {FileKind::model, "PLY model"}},
+    // MP4's boxes: an audio-only file names itself M4A or M4B.
+    {"ftypM4A ", 4, {FileKind::audio, "MP4 audio", "an"}},
+    {"ftypM4B ", 4, {FileKind::audio, "MP4 audio", "an"}},
+    {"ftyp", 4, {FileKind::video, "MP4 video", "an"}},
+    {"\x1A\x45\xDF\xA3", 0, {FileKind::video, "Matroska video"}},
+    {"AVI ", 8, {FileKind::video, "AVI video", "an"}},
     {"Rar!", 0, {FileKind::unknown, "plain archive"}},
 };
 
@@ -60,32 +66,55 @@ FileFormat sniffFormat(const uint8_t* bytes, size_t size)
         if (startsWith(bytes, size, magic.bytes, magic.at))
             return magic.format;
     if (mpegFrame(bytes, size))
-        return {FileKind::audio, "MP3 audio"};
+        return {FileKind::audio, "MP3 audio", "an"};
+    // A data pack's seed and scrambling leave bytes 4 to 6 of the archive's marker as they are.
+    if (size >= 7 && std::memcmp(bytes + 4, "\x1a\x07\x00", 3) == 0)
+        return {FileKind::unknown, "data pack"};
     return {};
+}
+
+std::string describedFormat(const FileFormat& format)
+{
+    return format.name[0] ? std::string(format.article) + " " + format.name : "a file";
+}
+
+std::string extensionOf(const std::string& path)
+{
+    size_t dot = path.rfind('.'), slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension)
+        c = char(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return extension;
+}
+
+std::string upperCase(std::string text)
+{
+    for (char& c : text)
+        c = char(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return text;
 }
 
 FileKind kindOfExtension(const std::string& path)
 {
-    size_t dot = path.rfind('.'), slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return FileKind::unknown;
-    std::string ext = path.substr(dot + 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    static const char* const pictures[] = {"png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "gif"};
-    static const char* const audio[] = {"wav", "flac", "ogg", "oga", "opus", "mp3", "aif", "aiff"};
-    static const char* const models[] = {"gltf", "glb", "obj", "fbx", "stl", "ply", "3ds", "dae", "blend", "x", "off",
-                                         "ase", "lwo", "ms3d", "3mf", "x3d", "ac", "md2", "md5mesh", "smd", "b3d"};
-    for (const char* e : pictures)
-        if (ext == e)
-            return FileKind::picture;
-    for (const char* e : audio)
-        if (ext == e)
-            return FileKind::audio;
-    for (const char* e : models)
-        if (ext == e)
-            return FileKind::model;
-    if (ext == "mid" || ext == "midi")
-        return FileKind::song;
+    struct Extensions {
+        FileKind kind;
+        std::initializer_list<const char*> names;
+    };
+    static const Extensions known[] = {
+        {FileKind::picture, {"png", "jpg", "jpeg", "webp", "tif", "tiff", "bmp", "gif"}},
+        {FileKind::audio, {"wav", "flac", "ogg", "oga", "opus", "mp3", "aif", "aiff"}},
+        {FileKind::model, {"gltf", "glb", "obj", "fbx", "stl", "ply", "3ds", "dae", "blend", "x", "off", "ase", "lwo",
+                           "ms3d", "3mf", "x3d", "ac", "md2", "md5mesh", "smd", "b3d"}},
+        {FileKind::video, {"mp4", "m4v", "mkv", "webm", "mov", "avi"}},
+        {FileKind::song, {"mid", "midi"}},
+    };
+    std::string extension = extensionOf(path);
+    for (const Extensions& list : known)
+        for (const char* name : list.names)
+            if (extension == name)
+                return list.kind;
     return FileKind::unknown;
 }
 

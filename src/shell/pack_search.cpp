@@ -1,0 +1,63 @@
+#include "shell/pack_search.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+// What stands under the name when it is no regular file ("a folder"); "" for a regular file, and for one
+// whose kind cannot be told, which the start-up then reports as it opens it.
+static std::string notARegularFile(const std::string& path, bool& exists)
+{
+    struct stat info;
+    exists = lstat(path.c_str(), &info) == 0;
+    if (!exists)
+        return "";
+    if (stat(path.c_str(), &info) != 0)
+        return errno == ENOENT || errno == ELOOP ? "a link to nothing" : "";
+    if (S_ISREG(info.st_mode))
+        return "";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISFIFO(info.st_mode))
+        return "a named pipe";
+    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
+        return "a device";
+    return "no regular file";
+}
+
+static bool isRegularFile(const std::string& path)
+{
+    struct stat info;
+    return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+PackSearch searchPack(const std::string& name, const std::string& installed, const std::string& beside)
+{
+    bool exists = false;
+    std::string kind = notARegularFile(name, exists);
+    // A regular file is the pack of the user's own, even one that cannot be read or is no pack: the start-up
+    // says so rather than play another. Anything else under the name (a folder called data in the home
+    // folder, where desktops start programs) is passed over.
+    if (exists && kind.empty())
+        return {name, "", ""};
+    if (!exists && installed.empty())
+        return {name, "", ""};
+    char directory[PATH_MAX];
+    std::string here = std::string("the working directory") +
+                       (getcwd(directory, sizeof directory) ? std::string(" (") + directory + ")" : "");
+    std::string standing = "'" + name + "' in " + here + " is " + kind + ", not a data pack";
+    struct stat info;
+    if (!installed.empty() && lstat(installed.c_str(), &info) == 0)
+        return {installed, kind.empty() ? "" : standing + "; playing the installed pack " + installed, ""};
+    std::string noInstalled =
+        "no installed pack " + (installed.empty() ? std::string("(this program's folder is unknown)") : installed);
+    std::string text = "cannot find the data pack: " +
+                       (kind.empty() ? "there is no '" + name + "' in " + here + " and " + noInstalled
+                                     : standing + ", and there is " + noInstalled) +
+                       "; --data PACK names another";
+    if (isRegularFile(beside) && beside != installed)
+        text += ", such as the pack built beside this program: --data " + beside;
+    return {"", "", text};
+}
