@@ -14,7 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xvfb  # noqa: E402
-from test_assets_tool import ASSETS, output, read, run, write  # noqa: E402
+from test_assets_tool import ASSETS, CONTENT, output, read, run, write  # noqa: E402
 
 
 def folder():
@@ -31,6 +31,75 @@ def decoded_seconds(path):
     """How long ffmpeg finds the audio file to play, by decoding all of it."""
     result = run("ffmpeg", "-v", "quiet", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "48000", "-")
     return len(result.stdout) / 2 / 48000
+
+
+def pixel(path, x, y):
+    """The RGB of one pixel as ImageMagick reads it."""
+    result = run("convert", path, "-crop", f"1x1+{x}+{y}", "-depth", "8", "rgb:-")
+    assert result.returncode == 0, output(result)
+    return tuple(result.stdout)
+
+
+def size_of(path):
+    result = run("identify", "-format", "%w %h", path)
+    return tuple(int(n) for n in result.stdout.split())
+
+
+def jpeg_with_size(data, width, height):
+    """The JPEG's bytes with its frame header saying another size: libjpeg reads the size before any pixel."""
+    data = bytearray(data)
+    at = 2
+    while data[at + 1] not in (0xC0, 0xC2):
+        at += 2 + struct.unpack(">H", data[at + 2:at + 4])[0]
+    data[at + 5:at + 9] = struct.pack(">HH", height, width)
+    return bytes(data)
+
+
+@xvfb.sanitizers("address")
+def test_a_phone_cameras_photo_converts():
+    # 8160 x 6120, 50 megapixels, as a phone camera writes it: an orange-to-blue gradient with a green disc in
+    # the middle, made small and scaled up so that ImageMagick makes it quickly.
+    work = folder()
+    photo = os.path.join(work, "IMG_20240601_123456.jpg")
+    make("convert", "-size", "102x77", "gradient:#ff8000-#0040c0", "-fill", "#20e060", "-draw", "circle 51,38 51,10",
+         "-scale", "8000%", "-crop", "8160x6120+0+0", "+repage", "-quality", "90", "-sampling-factor", "2x2", photo)
+    cases = [
+        # (arguments, what it says it read, the size written)
+        (["--size", "512x384", "--crop"], "read at 1/8 of its size (1020 x 765)", (512, 384)),
+        (["--size", "1024x512"], "read at 1/4 of its size (2040 x 1530)", (1024, 512)),
+        ([], "read at 3/4 of its size (6120 x 4590)", (6120, 4590)),
+    ]
+    for args, said, size in cases:
+        out = os.path.join(work, "OUT.JPG")
+        result = run(ASSETS, "picture", photo, out, *args)
+        text = output(result)
+        assert result.returncode == 0, f"{args}: {text}"
+        assert "from a JPEG picture of 8160 x 6120, " + said in text, f"{args}: {text}"
+        assert size_of(out) == size, (args, size_of(out))
+        middle, top = pixel(out, size[0] // 2, size[1] // 2), pixel(out, size[0] // 2, 2)
+        assert all(abs(a - b) <= 12 for a, b in zip(middle, (0x20, 0xE0, 0x60))), (args, middle)
+        assert top[0] > 200 and top[2] < 60, (args, top)
+
+    # In a folder packed as a pack of one's own, it takes a picture's place.
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    os.rename(photo, os.path.join(mine, "PIC03.jpg"))
+    result = run(ASSETS, "pack", mine, os.path.join(work, "data"), "--base", CONTENT, "--store")
+    assert result.returncode == 0 and "PIC03.JPG replaced by" in output(result), output(result)
+
+    # Beyond what is read at any scale, or beyond the memory a progressive file's decoding may take: refused
+    # with the file's name and the size.
+    progressive = os.path.join(work, "small.jpg")
+    make("convert", "-size", "16x16", "xc:red", "-interlace", "JPEG", "-sampling-factor", "1x1", progressive)
+    for case, width, height, expected in (
+            ("too wide", 16385, 100, "JPEG picture of 16385 x 100 is larger than 16384 pixels on a side"),
+            ("too much to decode", 16384, 16384, "a progressive JPEG of 16384 x 16384 needs more than 1024 MB")):
+        bad = os.path.join(work, "bad.jpg")
+        write(bad, jpeg_with_size(read(progressive), width, height))
+        result = run(ASSETS, "picture", bad, os.path.join(work, "BAD.JPG"), "--size", "640x480")
+        assert result.returncode == 1 and bad in output(result) and expected in output(result), \
+            f"{case}: {output(result)}"
+        assert not os.path.exists(os.path.join(work, "BAD.JPG")), case
 
 
 @xvfb.sanitizers("address")
