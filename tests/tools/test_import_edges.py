@@ -27,6 +27,55 @@ def make(*command):
     assert result.returncode == 0, f"{command}: {output(result)}"
 
 
+MINETEST_GAME = "/usr/share/games/minetest/games/minetest_game/mods"
+
+
+def parse_entry(data):
+    """A mesh entry's vertex count, and its corners as (vertex, u, v)."""
+    (count,) = struct.unpack_from("<i", data, 0)
+    (faces,) = struct.unpack_from("<i", data, 4 + 12 * count)
+    corners = [struct.unpack_from("<iff", data, 8 + 12 * count + 12 * i) for i in range(3 * faces)]
+    return count, corners
+
+
+@xvfb.sanitizers("address")
+def test_models_of_games_and_exporters_convert():
+    # Minetest's player and cart (Debian's minetest-data), whose animations hold keys past their stated
+    # end, which the Open Asset Import Library's check refuses: the animation is dropped, the mesh kept.
+    work = folder()
+    for case, path, counts in (
+            ("animated player", f"{MINETEST_GAME}/player_api/models/character.b3d", (56, 84)),
+            ("animated cart", f"{MINETEST_GAME}/carts/models/carts_cart.b3d", (16, 28))):
+        out = os.path.join(work, "OUT.HJB")
+        result = run(ASSETS, "mesh", path, out)
+        text = output(result)
+        assert result.returncode == 0, f"{case}: {text}"
+        assert f"{counts[0]} vertices, {counts[1]} triangles" in text and "texture coordinates from the file" in text, \
+            f"{case}: {text}"
+        vertices, corners = parse_entry(read(out))
+        assert (vertices, len(corners) // 3) == counts, case
+
+    # A cube whose every corner names the one texture coordinate an exporter wrote maps as one without any;
+    # two different ones are the file's mapping.
+    cube = ["v 0 0 0", "v 1 0 0", "v 1 1 0", "v 0 1 0", "v 0 0 1", "v 1 0 1", "v 1 1 1", "v 0 1 1"]
+    quads = [(1, 4, 3, 2), (5, 6, 7, 8), (1, 2, 6, 5), (2, 3, 7, 6), (3, 4, 8, 7), (4, 1, 5, 8)]
+    def obj(coordinates, pick):
+        faces = ["f " + " ".join(f"{v}/{pick(v)}" if coordinates else str(v) for v in quad) for quad in quads]
+        return "\n".join(cube + coordinates + faces).encode() + b"\n"
+    models = {"none": obj([], None), "one point": obj(["vt 0.25 0.75"], lambda v: 1),
+              "two points": obj(["vt 0 0", "vt 1 1"], lambda v: 1 + v % 2)}
+    entries, texts = {}, {}
+    for case, data in models.items():
+        source, out = os.path.join(work, "cube.obj"), os.path.join(work, "CUBE.HJB")
+        write(source, data)
+        result = run(ASSETS, "mesh", source, out)
+        assert result.returncode == 0, f"{case}: {output(result)}"
+        entries[case], texts[case] = read(out), output(result)
+    assert "texture coordinates from the file" not in texts["one point"], texts["one point"]
+    assert entries["one point"] == entries["none"], "a single texture coordinate maps otherwise than none"
+    assert "texture coordinates from the file" in texts["two points"], texts["two points"]
+
+
 def decoded_seconds(path):
     """How long ffmpeg finds the audio file to play, by decoding all of it."""
     result = run("ffmpeg", "-v", "quiet", "-i", path, "-f", "s16le", "-ac", "1", "-ar", "48000", "-")
