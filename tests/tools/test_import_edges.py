@@ -3,13 +3,10 @@ animated model, a model whose texture coordinates say nothing, audio files cut s
 exhaust the model reader's memory or time, which end in a refusal naming the limit met."""
 
 import os
-import re
-import signal
 import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -28,6 +25,7 @@ def make(*command):
 
 
 MINETEST_GAME = "/usr/share/games/minetest/games/minetest_game/mods"
+DEBIAN_MODELS = "/usr/share/assimp/models"
 
 
 def parse_entry(data):
@@ -74,6 +72,63 @@ def test_models_of_games_and_exporters_convert():
     assert "texture coordinates from the file" not in texts["one point"], texts["one point"]
     assert entries["one point"] == entries["none"], "a single texture coordinate maps otherwise than none"
     assert "texture coordinates from the file" in texts["two points"], texts["two points"]
+
+
+def hostile_models(work):
+    """(case, file, settings, what the refusal says), each made in the work folder as a few bytes."""
+    vertex = "property float x\nproperty float y\nproperty float z\n"
+    face = "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+    triangle = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0) + bytes([3]) + struct.pack("<3i", 0, 1, 2)
+    fifo = os.path.join(work, "never.mtl")
+    os.mkfifo(fifo)
+    cases = [
+        # The counts of a header are checked against the bytes after it before the reader fills memory for
+        # them (this one drove it to 22 GB), and a PLY header without its end, which kept the reader busy for
+        # minutes, is refused at once.
+        ("two billion vertices in 227 bytes", "claims.ply", {},
+         f"ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\n{vertex}{face}".encode() + triangle,
+         "its header announces 2000000000 vertex elements of at least 12 bytes each, more than the 49 bytes"),
+        ("a PLY header cut short", "cut.ply", {}, b"ply\nformat ascii 1.0\nelemen",
+         "its header has no end_header line"),
+        ("two hundred million OFF vertices", "claims.off", {}, b"OFF\n200000000 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+         "its header announces 200000000 vertices and 1 face"),
+        # Where no header says how much is coming, the reader is stopped at its memory limit, here lowered to
+        # keep the test light: DirectX's reader fills 2.4 GB for this one before it finds the vertices missing.
+        ("two hundred million DirectX vertices", "claims.x", {"AFTERGLOW_MODEL_MEMORY": "256"},
+         b"xof 0303txt 0032\nMesh m {\n 200000000;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n",
+         "the model reader took more than 256 MB of memory on this file and was stopped"),
+        # A material library that never comes: the reader waits without using the processor, and the clock
+        # stops it, here after 2 s.
+        ("a material library on a FIFO", "waits.obj", {"AFTERGLOW_MODEL_SECONDS": "2"},
+         b"mtllib never.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
+         "the model reader took more than 2 s on this file and was stopped"),
+    ]
+    files = []
+    for case, name, settings, data, expected in cases:
+        path = os.path.join(work, name)
+        write(path, data)
+        files.append((case, path, settings, expected))
+    return files
+
+
+@xvfb.sanitizers("address")
+def test_models_made_to_exhaust_the_reader_are_stopped():
+    work = folder()
+    for case, path, settings, expected in hostile_models(work):
+        out = os.path.join(work, "OUT.HJB")
+        result = subprocess.run([ASSETS, "mesh", path, out], capture_output=True, env={**os.environ, **settings},
+                                timeout=120 * xvfb.TIMEOUT_SCALE)
+        text = output(result)
+        assert result.returncode == 1, f"{case}: exit {result.returncode}: {text}"
+        assert path in text and expected in text, f"{case}: expected '{expected}' in: {text}"
+        assert not os.path.exists(out), f"{case}: wrote a file"
+
+    # A setting that is no number is said, and the reader keeps its limit.
+    result = subprocess.run([ASSETS, "mesh", os.path.join(DEBIAN_MODELS, "STL", "Spider_ascii.stl"),
+                             os.path.join(work, "OUT.HJB")], capture_output=True,
+                            env={**os.environ, "AFTERGLOW_MODEL_MEMORY": "lots"}, timeout=120 * xvfb.TIMEOUT_SCALE)
+    assert result.returncode == 0, output(result)
+    assert "AFTERGLOW_MODEL_MEMORY=lots is not a number of megabytes from 1 to" in output(result), output(result)
 
 
 def decoded_seconds(path):

@@ -10,6 +10,7 @@
 #include "file_kind.h"
 #include "image_io.h"
 #include "mesh_fit.h"
+#include "model_counts.h"
 #include "model_import.h"
 
 namespace {
@@ -122,6 +123,10 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
         return refuse(inPath, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
                                   ", not a model (glTF, OBJ, FBX, STL, PLY, 3DS, Collada and others are read)");
     ImportedModel model;
+    if (!modelCountsFit(bytes, error)) {
+        std::string format = modelFormatName(inPath);
+        return refuse(inPath, (format.empty() ? "" : format + " file of " + sizeText(bytes.size()) + ": ") + error);
+    }
     if (!readModelFile(inPath, model, error))
         return refuse(inPath, (model.format.empty() ? "" : model.format + " file of " + sizeText(bytes.size()) + ": ") +
                                   error);
