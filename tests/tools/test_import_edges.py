@@ -12,20 +12,14 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 import xvfb  # noqa: E402
 from test_assets_tool import ASSETS, CONTENT, output, read, run, write  # noqa: E402
+from test_import_tool import DEBIAN_MODELS, make  # noqa: E402
 
 
 def folder():
     return tempfile.mkdtemp(prefix="afterglow-import-edges-")
 
 
-def make(*command):
-    """Runs a program that makes a fixture (sox, ffmpeg, ImageMagick's convert)."""
-    result = run(*command)
-    assert result.returncode == 0, f"{command}: {output(result)}"
-
-
 MINETEST_GAME = "/usr/share/games/minetest/games/minetest_game/mods"
-DEBIAN_MODELS = "/usr/share/assimp/models"
 
 
 def parse_entry(data):
