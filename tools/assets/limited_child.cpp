@@ -47,6 +47,9 @@ uint64_t residentBytesOf(pid_t child)
         signal(fault, SIG_DFL);
     struct rlimit processor = {rlim_t(limits.processorSeconds), rlim_t(limits.processorSeconds + processorGrace)};
     setrlimit(RLIMIT_CPU, &processor);
+    // A child ended by its fault or its limit leaves no core file of up to gigabytes in the user's folder.
+    struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     _exit(work(fd));
 }
 
