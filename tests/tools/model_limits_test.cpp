@@ -123,6 +123,8 @@ TEST(LimitedChild, EachLimitStopsAChildThatMeetsIt)
         for (int megabytes = 0; megabytes < 2048; ++megabytes) {
             char* block = static_cast<char*>(std::malloc(1 << 20));
             std::memset(block, megabytes | 1, 1 << 20);
+            // Kept, as far as the compiler knows: an allocation nothing reads could be left out.
+            asm volatile("" : : "r"(block) : "memory");
         }
         return 0;
     });
