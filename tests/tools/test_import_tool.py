@@ -119,10 +119,10 @@ def bad_models(work):
              ("index past the end", "index.obj", b"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "index.obj"),
              ("text", "notes.stl", b"nothing to see here\n", "notes.stl"),
              ("empty", "empty.ply", b"", "empty.ply"),
-             # Faults assimp's binary PLY reader, which reads past its buffer: the tool reads models in a child
-             # process, and the child's end is the refusal.
-             ("a file the reader faults on", "fault.ply", read(os.path.join(FIXTURES, "reader-fault.ply")),
-              "the model reader failed on this file (damaged or unsupported; it ended on SIGSEGV)")]
+             # Faulted assimp's binary PLY reader, which looks for the header's end past its buffer; the tool
+             # checks a PLY header before any reader sees it.
+             ("a header the reader faults on", "fault.ply", read(os.path.join(FIXTURES, "reader-fault.ply")),
+              "its header has no end_header line")]
     tetrahedra = []
     for t in range(1100):
         x, y, z = (t % 11) * 10, (t // 11 % 10) * 10, t // 110 * 10

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
 #include "file_io.h"
@@ -12,6 +13,13 @@
 #include "picture_formats.h"
 
 namespace {
+
+// The largest JPEG read, at a reduced scale; libjpeg skips the detail that scaling down throws away, so
+// the pixels it gives stay within the import limit.
+constexpr int64_t largestReducedSide = 16384;
+// The memory libjpeg may take for its own work: the coefficients of a progressive file, held whole, come
+// to 6 bytes a pixel at full colour resolution (1.6 GB at 16384 x 16384).
+constexpr long largestJpegWork = 1L << 30;
 
 struct JpegError {
     jpeg_error_mgr manager;
@@ -42,24 +50,58 @@ void inksToRgb(const uint8_t* inks, uint8_t* rgb, JDIMENSION width, bool inverte
     }
 }
 
-bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
+// The eighths of its size a JPEG is decoded at: all of them when it fits the import limit; else the fewest
+// whose decoding covers the size wanted on both sides, or the most that fit the limit.
+unsigned decodeEighths(jpeg_decompress_struct& info, int wantWidth, int wantHeight)
+{
+    std::string unused;
+    if (!tooLarge(info.image_width, info.image_height, unused))
+        return 8;
+    unsigned chosen = 1;
+    for (unsigned eighths = 1; eighths < 8; ++eighths) {
+        info.scale_num = eighths;
+        info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&info);
+        if (eighths > 1 && tooLarge(info.output_width, info.output_height, unused))
+            break;
+        chosen = eighths;
+        if (wantWidth > 0 && info.output_width >= JDIMENSION(wantWidth) && info.output_height >= JDIMENSION(wantHeight))
+            break;
+    }
+    return chosen;
+}
+
+bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error, PictureReading& reading)
 {
     jpeg_decompress_struct info;
     JpegError jerr;
     info.err = jpeg_std_error(&jerr.manager);
     jerr.manager.error_exit = onJpegError;
     if (setjmp(jerr.jump)) {
-        error = std::string("not a readable JPEG: ") + jerr.message;
+        error = jerr.manager.msg_code == JERR_NO_BACKING_STORE
+                    ? "a progressive JPEG of " + std::to_string(info.image_width) + " x " +
+                          std::to_string(info.image_height) + " needs more than " +
+                          std::to_string(largestJpegWork >> 20) + " MB to decode"
+                    : std::string("not a readable JPEG: ") + jerr.message;
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = largestJpegWork;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (tooLarge(info.image_width, info.image_height, error)) {
+    reading.fileWidth = int(info.image_width);
+    reading.fileHeight = int(info.image_height);
+    if (info.image_width > largestReducedSide || info.image_height > largestReducedSide) {
+        error = "JPEG picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+                " is larger than " + std::to_string(largestReducedSide) +
+                " pixels on a side, the most read (at a reduced scale)";
         jpeg_destroy_decompress(&info);
         return false;
     }
+    reading.eighths = int(decodeEighths(info, reading.width, reading.height));
+    info.scale_num = unsigned(reading.eighths);
+    info.scale_denom = 8;
     // libjpeg turns greyscale and YCbCr into RGB itself, but gives CMYK and YCCK only as CMYK.
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -160,6 +202,14 @@ bool decodePng(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::stri
     return read;
 }
 
+// What the bytes are instead of a picture.
+bool refuseFormat(const FileFormat& format, std::string& error)
+{
+    error = (format.name[0] ? describedFormat(format) + ", not a picture" : std::string("not a picture")) +
+            " (PNG, JPEG, WebP, TIFF, BMP and GIF are read)";
+    return false;
+}
+
 }  // namespace
 
 std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality)
@@ -194,26 +244,33 @@ std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality)
     return bytes;
 }
 
-bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
+bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error,
+                   PictureReading* reading)
 {
+    PictureReading unused;
+    PictureReading& read = reading ? *reading : unused;
+    read.eighths = 8;
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
-        return decodePng(bytes, picture, error);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return decodeJpeg(bytes, picture, error);
+        return decodeJpeg(bytes, picture, error, read);
+    bool decoded = false;
     FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
     std::string format = sniffed.name;
-    if (format == "WebP picture")
-        return decodeWebp(bytes, picture, error);
-    if (format == "TIFF picture")
-        return decodeTiff(bytes, picture, error);
-    if (format == "BMP picture")
-        return decodeBmp(bytes, picture, error);
-    if (format == "GIF picture")
-        return decodeGif(bytes, picture, error);
-    error = (format.empty() ? std::string("not a picture") : describedFormat(sniffed) + ", not a picture") +
-            " (PNG, JPEG, WebP, TIFF, BMP and GIF are read)";
-    return false;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
+        decoded = decodePng(bytes, picture, error);
+    else if (format == "WebP picture")
+        decoded = decodeWebp(bytes, picture, error);
+    else if (format == "TIFF picture")
+        decoded = decodeTiff(bytes, picture, error);
+    else if (format == "BMP picture")
+        decoded = decodeBmp(bytes, picture, error);
+    else if (format == "GIF picture")
+        decoded = decodeGif(bytes, picture, error);
+    else
+        return refuseFormat(sniffed, error);
+    read.fileWidth = picture.width;
+    read.fileHeight = picture.height;
+    return decoded;
 }
 
 std::vector<uint8_t> encodePng(const RgbPicture& picture, const std::vector<uint8_t>& alpha)

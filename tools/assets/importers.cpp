@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
 #include "file_io.h"
 #include "file_kind.h"
 #include "image_io.h"
 #include "mesh_fit.h"
+#include "model_counts.h"
 #include "model_import.h"
 #include "pack_file.h"
 
@@ -110,6 +112,10 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
         return refuse(inPath, describedFormat(sniffed) + " of " + sizeText(bytes.size()) +
                                   ", not a model (glTF, OBJ, FBX, STL, PLY, 3DS, Collada and others are read)");
     ImportedModel model;
+    if (!modelCountsFit(bytes, error)) {
+        std::string format = modelFormatName(inPath);
+        return refuse(inPath, (format.empty() ? "" : format + " file of " + sizeText(bytes.size()) + ": ") + error);
+    }
     if (!readModelFile(inPath, model, error))
         return refuse(inPath, (model.format.empty() ? "" : model.format + " file of " + sizeText(bytes.size()) + ": ") +
                                   error);
@@ -163,15 +169,21 @@ bool importPicture(const std::string& inPath, const std::string& outPath, const 
     if (!readWholeFile(inPath, bytes, error))
         return refuse(error);
     RgbPicture picture;
-    if (!decodePicture(bytes, picture, error))
+    PictureReading reading{options.width, options.height};
+    if (!decodePicture(bytes, picture, error, &reading))
         return refuse(inPath, error);
-    int fromWidth = picture.width, fromHeight = picture.height;
+    std::string scale;
+    if (reading.eighths != 8) {
+        int divisor = std::gcd(reading.eighths, 8);
+        scale = ", read at " + std::to_string(reading.eighths / divisor) + "/" + std::to_string(8 / divisor) +
+                " of its size (" + std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")";
+    }
     std::string shaped = options.width > 0 ? shapePicture(picture, options) : "";
     std::vector<uint8_t> jpeg = encodeJpeg(picture, options.quality);
     if (!writeWholeFile(outPath, jpeg, error))
         return refuse(error);
-    std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s\n", outPath.c_str(), picture.width,
-                picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name, fromWidth,
-                fromHeight, shaped.c_str());
+    std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s%s\n", outPath.c_str(), picture.width,
+                picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name,
+                reading.fileWidth, reading.fileHeight, scale.c_str(), shaped.c_str());
     return true;
 }
