@@ -7,6 +7,7 @@
 #include "generate.h"
 #include "icons.h"
 #include "importers.h"
+#include "mp3_sizes.h"
 #include "pack_folder.h"
 #include "shell/signals.h"
 
@@ -73,15 +74,20 @@ const char pictureHelp[] =
     "  --quality Q   JPEG quality from 1 to 100 (default 90)\n";
 
 const char trackHelp[] =
-    "usage: afterglow-assets track IN OUT.MP3 --part 1|2 [--start S]\n"
+    "usage: afterglow-assets track IN OUT.MP3 --part 1|2 [--start S] [--bitrate KBPS]\n"
     "\n"
     "Turns a WAV, FLAC, Ogg Vorbis, Opus or MP3 file into a part's track: 44.1 kHz stereo, faded out at\n"
-    "the part's end or padded with silence, at the highest bit rate that fits the part's buffer. Part one\n"
-    "(MUSIC.MP3) ends at 62.04 s and changes scene at 18.01 s and 44.63 s, in 3,000,000 bytes; part two\n"
-    "(MUSIC1.MP3) ends at 64.04 s, in 1,600,000 bytes.\n"
+    "the part's end or padded with silence, at the highest bit rate that fits both the part's buffer and\n"
+    "the room the default pack leaves for the track. Part one (MUSIC.MP3) ends at 62.04 s and changes\n"
+    "scene at 18.01 s and 44.63 s; its buffer holds 3,000,000 bytes, and the default pack leaves about\n"
+    "2,236,000 for it (256 kbit/s). Part two (MUSIC1.MP3) ends at 64.04 s, in 1,600,000 bytes (192 kbit/s).\n"
+    "An MP3 of 44.1 kHz stereo that lasts the part, at most 2 s longer than the track would, and fits, is\n"
+    "taken as it is.\n"
     "\n"
-    "  --part 1|2   the part the track is for\n"
-    "  --start S    begin S seconds into the file\n";
+    "  --part 1|2       the part the track is for\n"
+    "  --start S        begin S seconds into the file\n"
+    "  --bitrate KBPS   encode at this constant bit rate, for a pack with more or less room than the\n"
+    "                   default one\n";
 
 const char soundHelp[] =
     "usage: afterglow-assets sound IN OUT.WAV\n"
@@ -136,6 +142,14 @@ int runPicture(const Invocation& invocation)
     return importPicture(invocation.operands[0], invocation.operands[1], options) ? 0 : 1;
 }
 
+bool isMp3BitRate(const std::string& value)
+{
+    for (int rate : mp3BitRates)
+        if (value == std::to_string(rate))
+            return true;
+    return false;
+}
+
 int runTrack(const Invocation& invocation)
 {
     if (!invocation.has("--part"))
@@ -143,6 +157,7 @@ int runTrack(const Invocation& invocation)
     TrackImportOptions options;
     options.part = int(wholeValue(invocation, "--part", 0));
     options.start = numberValue(invocation, "--start", options.start);
+    options.bitRate = int(wholeValue(invocation, "--bitrate", 0));
     return importTrack(invocation.operands[0], invocation.operands[1], options) ? 0 : 1;
 }
 
@@ -195,7 +210,9 @@ int main(int argc, char** argv)
           {"--stretch", "--size", "it stretches the picture to WxH"}}},
         {"track", 2, 2,
          {{.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
-          {.name = "--start", .valueName = "S", .form = ValueForm::number, .high = 1e6, .unit = "seconds"}},
+          {.name = "--start", .valueName = "S", .form = ValueForm::number, .high = 1e6, .unit = "seconds"},
+          {.name = "--bitrate", .valueName = "KBPS", .form = ValueForm::custom, .check = isMp3BitRate,
+           .accepts = "a constant MP3 bit rate in kbit/s: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"}},
          trackHelp, runTrack},
         {"sound", 2, 2, {}, soundHelp, runSound},
         {"pack", 2, 2,

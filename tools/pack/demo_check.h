@@ -15,8 +15,16 @@ struct DemoFigure {
     bool passes;
 };
 
+// What each start-up's arena holds once it has loaded everything, in bytes.
+struct ArenaUse {
+    int64_t demo = 0;
+    int64_t game = 0;
+};
+
 // Adds a problem per failure to report and one line per figure to figures. packSize is the pack file's
-// size, which the start-ups read whole into the arena.
-void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures);
+// size, which the start-ups read whole into the arena. A start-up that does not fit its arena is told
+// with what takes its room and what would make it fit. use, where given, gets what the arenas hold.
+void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures,
+                     ArenaUse* use = nullptr);
 // The figure marked "ok" or "FAIL" in front.
 std::string figureLine(const DemoFigure& figure);
