@@ -251,16 +251,16 @@ std::vector<int64_t> splitRoom(const std::vector<int>& parts, const std::vector<
     if (parts.size() < 2)
         return {room};
     size_t one = parts[0] == 1 ? 0 : 1, two = 1 - one;
-    for (int rate : mp3BitRates) {
-        int64_t first = trackTakes(1, rate, asItIs[one]), second = trackTakes(2, rate, asItIs[two]);
-        if (first + second <= room || rate == std::end(mp3BitRates)[-1]) {
-            std::vector<int64_t> rooms(2);
-            rooms[two] = room - first;
-            rooms[one] = room;  // less what part two's track takes, once it is made
-            return rooms;
+    int shared = std::end(mp3BitRates)[-1];
+    for (int rate : mp3BitRates)
+        if (trackTakes(1, rate, asItIs[one]) + trackTakes(2, rate, asItIs[two]) <= room) {
+            shared = rate;
+            break;
         }
-    }
-    return {room, room};
+    std::vector<int64_t> rooms(2);
+    rooms[two] = room - trackTakes(1, shared, asItIs[one]);
+    rooms[one] = room;  // less what part two's track takes, once it is made
+    return rooms;
 }
 
 // The pack's bytes checked as the demo would load them, before anything is written.

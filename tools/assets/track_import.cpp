@@ -26,8 +26,9 @@ struct PartTrack {
     bool strictlyAbove;    // the track must play past it, not only up to it
     double seconds;        // the track's length: past the end, so that the check passes with room to spare
     int capacity;          // the buffer the track is extracted into
-    // The bytes that the default pack leaves for the track, every other entry as it is there: what its
-    // start-up's arena has free beside them. Less than the buffer for part one, whose buffer is the larger.
+    // The bytes the track may take in the default pack, every other entry as it is there: what the fuller
+    // of the start-ups' arenas has free, and what the default track takes now. Measured on the built pack
+    // (the tool's tests say when the default content has changed it); part one's is below its buffer.
     int64_t defaultRoom;
 };
 
@@ -112,7 +113,8 @@ std::string notAsItIs(const std::vector<uint8_t>& bytes, const PartTrack& part, 
         return text;
     }
     if (int64_t(bytes.size()) > limit)
-        return "its " + grouped(bytes.size()) + " bytes are more than the " + grouped(uint64_t(limit)) + " that fit";
+        return "its " + grouped(bytes.size()) + " bytes are more than the " +
+               grouped(uint64_t(std::max<int64_t>(limit, 0))) + " that fit";
     return "";
 }
 
@@ -258,7 +260,7 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
     std::vector<uint8_t> track;
     int kbps = 0;
     bool shortOfRoom = false;
-    int sourceRate = 0;  // of an MP3 given, where it is lower than the room allows
+    int sourceRate = 0;  // an MP3's own rate, which its encoding does not go above
     if (options.bitRate > 0) {
         kbps = options.bitRate;
         track = encodeMp3(pcm, trackRate, kbps);
@@ -312,11 +314,13 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
         std::printf("%s: %d kbit/s, the lowest rate: %s leaves %s bytes for %s's track\n", outPath.c_str(), kbps,
                     packRoom ? "the pack being made" : "the default pack",
                     room > 0 ? ("only " + grouped(uint64_t(room))).c_str() : "no", part.title);
-    else if (int64_t(track.size()) > room)
+    else if (int64_t(track.size()) > room) {
+        int fits = highestTrackRate(options.part, room);
         std::printf("%s: warning: %s bytes, %s more than the %s; a pack of it needs as much less elsewhere "
-                    "(smaller pictures), or --bitrate %d\n",
+                    "(smaller pictures)%s\n",
                     outPath.c_str(), grouped(track.size()).c_str(), grouped(uint64_t(int64_t(track.size()) - room)).c_str(),
-                    roomText.c_str(), highestTrackRate(options.part, room));
+                    roomText.c_str(), fits ? (", or --bitrate " + std::to_string(fits)).c_str() : "");
+    }
     else if (sourceRate && kbps == sourceRate && kbps < highestTrackRate(options.part, limit))
         std::printf("%s: %d kbit/s, the rate of the MP3 it is made of\n", outPath.c_str(), kbps);
     else if (options.bitRate == 0 && kbps < highest)
