@@ -12,7 +12,7 @@
 #include "archive/archive.h"
 #include "assets/jpeg_decode.h"
 #include "assets/pack.h"
-#include "clock/music.h"
+#include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "demo_check.h"
 #include "file_io.h"
@@ -227,13 +227,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
 // as it is: what the fuller of the two start-ups' arenas has free, less the rounding of the pack's block.
 int64_t roomInPack(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed)
 {
-    std::vector<uint8_t> archive = writePackedArchive(entries, packed, false);
-    OwnDecoder decoder;
-    VerifyReport report{asArchive(archive), decoder.state.get()};
-    verifyLayout(report);
-    std::vector<DemoFigure> figures;
-    ArenaUse use;
-    verifyDemoNeeds(report, uint32_t(archive.size()), figures, &use);
+    ArenaUse use = verifyForDemo(writePackedArchive(entries, packed, false)).use;
     return std::min<int64_t>(demoArenaSize - use.demo, interactiveArenaSize - use.game) - 3;
 }
 
@@ -268,19 +262,14 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 {
     std::vector<uint8_t> image = pack;
     descramblePack(image.data(), uint32_t(image.size()));
-    OwnDecoder decoder;
-    VerifyReport report{asArchive(image), decoder.state.get()};
-    verifyLayout(report);
-    verifyEntries(report);
-    std::vector<DemoFigure> figures;
-    verifyDemoNeeds(report, uint32_t(pack.size()), figures);
-    for (const DemoFigure& figure : figures)
+    DemoVerdict verdict = verifyForDemo(image);
+    for (const DemoFigure& figure : verdict.figures)
         std::printf("%s: %s\n", outPath.c_str(), figureLine(figure).c_str());
-    for (const std::string& problem : report.problems)
+    for (const std::string& problem : verdict.problems)
         std::fprintf(stderr, "afterglow-assets: %s: %s\n", outPath.c_str(), problem.c_str());
-    if (!report.problems.empty())
-        return refuse(outPath + ": not written; the pack would not run the demo (" + std::to_string(report.problems.size()) +
-                      (report.problems.size() == 1 ? " problem)" : " problems)"));
+    if (!verdict.problems.empty())
+        return refuse(outPath + ": not written; the pack would not run the demo (" + std::to_string(verdict.problems.size()) +
+                      (verdict.problems.size() == 1 ? " problem)" : " problems)"));
     return true;
 }
 

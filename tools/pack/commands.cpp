@@ -72,16 +72,11 @@ static void showBuildProgress(size_t entry, uint64_t done, uint64_t total, void*
 // something else, or be one step of several.
 static std::string demoCheckWarning(const std::string& out, const std::vector<uint8_t>& archive)
 {
-    OwnDecoder decoder;
-    VerifyReport report{asArchive(archive), decoder.state.get()};
-    verifyLayout(report);
-    verifyEntries(report);
-    std::vector<DemoFigure> figures;
-    verifyDemoNeeds(report, uint32_t(archive.size()), figures);
-    if (report.problems.empty())
+    std::vector<std::string> problems = verifyForDemo(archive).problems;
+    if (problems.empty())
         return "";
-    size_t more = report.problems.size() - 1;
-    return "'" + out + "' would fail 'verify --demo': " + report.problems[0] +
+    size_t more = problems.size() - 1;
+    return "'" + out + "' would fail 'verify --demo': " + problems[0] +
            (more ? " (and " + std::to_string(more) + (more == 1 ? " more problem" : " more problems") + ")" : "") +
            "; '" + toolName + " verify --demo " + out + "' lists every figure";
 }

@@ -17,6 +17,7 @@
 #include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "game/manifest.h"
+#include "pack_file.h"
 
 namespace {
 
@@ -248,6 +249,18 @@ struct Checker {
 };
 
 }  // namespace
+
+DemoVerdict verifyForDemo(const std::vector<uint8_t>& image)
+{
+    OwnDecoder decoder;
+    VerifyReport report{asArchive(image), decoder.state.get()};
+    verifyLayout(report);
+    verifyEntries(report);
+    DemoVerdict verdict;
+    verifyDemoNeeds(report, uint32_t(image.size()), verdict.figures, &verdict.use);
+    verdict.problems = std::move(report.problems);
+    return verdict;
+}
 
 std::string figureLine(const DemoFigure& figure)
 {

@@ -4,6 +4,7 @@
 // arena holds what its start-up allocates.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,14 @@ struct ArenaUse {
 // with what takes its room and what would make it fit. use, where given, gets what the arenas hold.
 void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures,
                      ArenaUse* use = nullptr);
+// Every check of `verify --demo` on a pack's descrambled image or a plain archive: its layout, every entry's
+// size and CRC-32, and what the start-ups need.
+struct DemoVerdict {
+    std::vector<DemoFigure> figures;
+    std::vector<std::string> problems;
+    ArenaUse use;
+};
+DemoVerdict verifyForDemo(const std::vector<uint8_t>& image);
+
 // The figure marked "ok" or "FAIL" in front.
 std::string figureLine(const DemoFigure& figure);
