@@ -420,6 +420,20 @@ def test_pack_fits_full_length_songs_of_ones_own():
         assert max(reference_rgb(os.path.join(frames, f"part{part}-{at}.png"))) > 60, f"part {part} is black"
 
 
+def test_pack_takes_an_mp3_made_for_its_part_as_it_is():
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    made = os.path.join(mine, "music.mp3")
+    make("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100", "-ac", "2", "-t", "63.5",
+         "-c:a", "libmp3lame", "-b:a", "160k", made)
+    data = os.path.join(work, "data")
+    result = run(ASSETS, "pack", mine, data, "--base", CONTENT, "--store")
+    assert result.returncode == 0 and "MUSIC.MP3: part one track, taken as it is" in output(result), output(result)
+    extracted = run(PACK, "extract", data, "MUSIC.MP3")
+    assert extracted.returncode == 0 and extracted.stdout == read(made), output(extracted)
+
+
 def test_pack_that_cannot_fit_says_what_takes_the_room():
     """A base of content whose pictures leave no room for part one's track, even at the lowest rate: the
     pack is refused with what takes the arena and what would make it fit, and nothing is written."""
