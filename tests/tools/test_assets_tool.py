@@ -134,6 +134,8 @@ BROKEN = [
      "LOADING.JPG: not a readable JPEG"),
     ("demo arena overrun", lambda w: picture(w, "PIC05.JPG", "2048x1024"),
      "part two's pictures 21,819,392 in pixels (the largest PIC05.JPG, 2048 x 1024, with 8,388,608)"),
+    ("demo arena overrun by a picture given back", lambda w: picture(w, "ENV4.JPG", "4096x2048"),
+     "and part one's largest picture in pixels (the largest ENV4.JPG, 4096 x 2048, with 33,554,432); it fits with"),
     ("game arena overrun", lambda w: picture(w, "GREETS.JPG", "2048x1024"), "game arena: start-up needs"),
 ]
 

@@ -175,7 +175,7 @@ struct Checker {
 
     // The figure, and where the start-up does not fit, a problem that says what takes the room (takes) and
     // what would make it fit.
-    bool budget(const char* mode, int64_t used, int64_t size, const std::string& parts, const std::string& takes)
+    void budget(const char* mode, int64_t used, int64_t size, const std::string& parts, const std::string& takes)
     {
         figures.push_back({std::string(mode) + " arena: " + grouped(used) + " of " + grouped(size) + " bytes (" + parts + ")",
                            used <= size});
@@ -183,7 +183,6 @@ struct Checker {
             problem(std::string(mode) + " arena: start-up needs " + grouped(used) + " bytes, " + grouped(used - size) +
                     " more than its " + grouped(size) + ": " + takes + "; it fits with " + grouped(used - size) +
                     " bytes less: " + waysToSave(used - size));
-        return used <= size;
     }
 
     // The pack and its largest entries, by the bytes they take in it.
@@ -196,11 +195,12 @@ struct Checker {
                          [](const ArchiveEntry* a, const ArchiveEntry* b) { return a->packedSize > b->packedSize; });
         std::string text = "the pack takes " + grouped(packBytes);
         for (size_t i = 0; i < largest.size() && i < 3; ++i)
-            text += (i ? ", " : " (the most ") + std::string(largest[i]->name) + " " + grouped(largest[i]->packedSize);
+            text += (i ? ", " : " (the most ") + printableName(largest[i]->name) + " " + grouped(largest[i]->packedSize);
         return text + (largest.empty() ? "" : ")");
     }
 
-    // The largest of the pictures named, with its size, as "PIC03.JPG, 1024 x 768, with 3,145,728".
+    // The largest of the pictures named, with its size, as " (the largest PIC03.JPG, 1024 x 768, with
+    // 3,145,728)"; empty when none of them is readable.
     template <typename Names>
     std::string largestPicture(const Names& names)
     {
@@ -215,8 +215,8 @@ struct Checker {
         }
         if (!found)
             return "";
-        return std::string(found) + ", " + std::to_string(most.width) + " x " + std::to_string(most.height) + ", with " +
-               grouped(most.arenaBytes);
+        return " (the largest " + std::string(found) + ", " + std::to_string(most.width) + " x " +
+               std::to_string(most.height) + ", with " + grouped(most.arenaBytes) + ")";
     }
 
     // A track at a lower bit rate where one would save enough, and smaller pictures.
@@ -230,7 +230,7 @@ struct Checker {
                 continue;
             double now = entry->packedSize * 8.0 / seconds->second / 1000;
             for (int rate : mp3BitRates) {
-                double bytes = cbrBytes(seconds->second * 44100, rate);
+                double bytes = cbrBytes(seconds->second * 44100, rate);  // encoded again at the tracks' rate
                 if (rate < now * 0.97 && bytes <= double(entry->packedSize) - double(over)) {
                     ways.push_back(std::string(name) + " at " + std::to_string(rate) + " kbit/s instead of about " +
                                    std::to_string(int(now + 0.5)) + " (about " + grouped(int64_t(bytes)) +
@@ -316,11 +316,10 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFi
     // that stays, it is what the arena must hold beside the pack.
     std::string demoTakes = check.packTakes(packBytes) + ", the decompressor's window " + grouped(window);
     if (largestPartOne > kept)
-        demoTakes += ", and part one's largest picture " + check.largestPicture(partOnePictures()) + " in pixels";
+        demoTakes += ", and part one's largest picture in pixels" + check.largestPicture(partOnePictures());
     else
-        demoTakes += ", part two's pictures " + grouped(partTwo) + " in pixels (the largest " +
-                     check.largestPicture(partTwoPictures()) + "), the meshes " + grouped(meshes) +
-                     " and the second track's buffer " + grouped(secondTrackCapacity);
+        demoTakes += ", part two's pictures " + grouped(partTwo) + " in pixels" + check.largestPicture(partTwoPictures()) +
+                     ", the meshes " + grouped(meshes) + " and the second track's buffer " + grouped(secondTrackCapacity);
     const int64_t demoUse = loaded + std::max(largestPartOne, kept);
     check.budget("demo", demoUse, demoArenaSize,
                  "pack and window " + grouped(loaded) + ", part-two pictures " + grouped(partTwo) + ", meshes " +
