@@ -78,6 +78,32 @@ def test_built_pack_can_run_both_modes():
         assert figure in text, f"'{figure}' missing from:\n{text}"
 
 
+def figure(pattern, text):
+    """A number that verify --demo or list prints, found by a pattern with one group."""
+    import re
+    found = re.search(pattern, text)
+    assert found, f"{pattern} not in\n{text}"
+    return int(found.group(1).replace(",", ""))
+
+
+def test_track_says_the_room_the_default_pack_really_leaves():
+    """What track takes for the default pack's room for part one's track is what the built pack has: the
+    free bytes of the fuller arena beside everything else, and the bytes the track takes in the pack now."""
+    checked = output(run(PACK, "verify", "--demo", DATA))
+    listing = output(run(PACK, "list", DATA))
+    free = min(23000000 - figure(r"demo arena: ([\d,]+) of", checked), 15000000 - figure(r"game arena: ([\d,]+) of", checked))
+    room = free + figure(r"MUSIC\.MP3 +\w+ +(\d+)", listing) - 3
+    work = folder()
+    song = os.path.join(work, "song.wav")
+    with open(song, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + 4 * 44100) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", 4 * 44100) +
+                bytes(4 * 44100))
+    result = run(ASSETS, "track", song, os.path.join(work, "MUSIC.MP3"), "--part", "1")
+    said = figure(r"fits the ([\d,]+) bytes that the default pack leaves for part one's track", output(result))
+    assert said <= room < said + 20000, f"the default pack leaves {room} bytes for MUSIC.MP3; track says {said}"
+
+
 def mesh_bytes(vertices, faces):
     out = struct.pack("<i", len(vertices)) + b"".join(struct.pack("<3f", *v) for v in vertices)
     out += struct.pack("<i", len(faces))
@@ -109,7 +135,10 @@ BROKEN = [
      "bytes, over the 1,600,000-byte buffer"),
     ("not a picture", lambda w: write(os.path.join(w, "LOADING.JPG"), b"not a JPEG at all"),
      "LOADING.JPG: not a readable JPEG"),
-    ("demo arena overrun", lambda w: picture(w, "PIC05.JPG", "2048x1024"), "demo arena: start-up needs"),
+    ("demo arena overrun", lambda w: picture(w, "PIC05.JPG", "2048x1024"),
+     "part two's pictures 21,819,392 in pixels (the largest PIC05.JPG, 2048 x 1024, with 8,388,608)"),
+    ("demo arena overrun by a picture given back", lambda w: picture(w, "ENV4.JPG", "4096x2048"),
+     "and part one's largest picture in pixels (the largest ENV4.JPG, 4096 x 2048, with 33,554,432); it fits with"),
     ("game arena overrun", lambda w: picture(w, "GREETS.JPG", "2048x1024"), "game arena: start-up needs"),
 ]
 
@@ -317,6 +346,9 @@ def test_command_lines_and_their_exit_status():
         (track, 2, "say which part the track is for with --part 1 or --part 2"),
         (track + ["--part", "3"], 2, "--part takes a whole number from 1 to 2, not '3'"),
         (track + ["--part", "1", "--start", "-2"], 2, "--start takes a number of seconds from 0 to 1000000, not '-2'"),
+        (track + ["--part", "1", "--bitrate", "100"], 2,
+         "--bitrate takes a constant MP3 bit rate in kbit/s: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 "
+         "or 320, not '100'"),
         (["sound", "a.flac"], 2, "too few arguments\nusage: afterglow-assets sound IN OUT.WAV"),
         (["sound", "a.flac", "b.wav", "junk"], 2, "unexpected argument 'junk'"),
         (["pack", "dir"], 2, "usage: afterglow-assets pack DIR OUT"),

@@ -5,6 +5,7 @@ ImageMagick, each compared with what those programs read back; and `pack` over a
 import json
 import math
 import os
+import re
 import shutil
 import signal
 import struct
@@ -16,6 +17,7 @@ import wave
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
+import faults  # noqa: E402
 import xvfb  # noqa: E402
 from test_assets_tool import ASSETS, BUILD, CONTENT, PACK, output, read, run, write  # noqa: E402
 from test_assets_tool import parse_mesh as parse_entry  # noqa: E402
@@ -219,17 +221,46 @@ def test_tracks_are_fitted_to_their_part():
     at = lambda seconds: samples[int(seconds * 44100) * 2: int((seconds + 0.5) * 44100) * 2]
     assert rms(at(30)) > 0.3 * 32768 and rms(at(64.2)) < 30, "not faded to silence by the part's end"
 
-    # Shorter than part one and started inside the file: padded with silence; the scene changes said.
+    # Shorter than part one and started inside the file: padded with silence; the scene changes said. Part
+    # one's buffer would take 320 kbit/s, but the default pack has room for 256.
     short = os.path.join(work, "short.wav")
     make("sox", "-n", "-r", "22050", "-c", "1", short, "synth", "5", "sine", "300", "vol", "0.5")
     out = os.path.join(work, "MUSIC.MP3")
     result = run(ASSETS, "track", short, out, "--part", "1", "--start", "1")
     text = output(result)
     assert result.returncode == 0, text
-    assert "320 kbit/s" in text and "plays 1.00 s to 5.00 s of it, then 59.00 s of silence" in text, text
+    assert "part one ends at 3100), 256 kbit/s" in text, text
+    assert "the highest rate whose track fits the 2,236,000 bytes that the default pack leaves" in text, text
+    assert "plays 1.00 s to 5.00 s of it, then 59.00 s of silence" in text, text
     assert "change at 18.01 s and 44.63 s of the track (19.01 s and 45.63 s into" in text, text
     samples = decode_mp3(out)
     assert rms(samples[44100 * 2: 88200 * 2]) > 0.3 * 32768 and rms(samples[-44100 * 2:]) < 30
+
+    # A rate asked for: one the buffer holds is taken, and said to be more than the default pack has room
+    # for; one it does not hold is refused with the rate that fits.
+    result = run(ASSETS, "track", short, out, "--part", "1", "--bitrate", "320", "--force")
+    text = output(result)
+    assert result.returncode == 0 and "), 320 kbit/s, 2,52" in text, text
+    assert "more than the 2,236,000 bytes that the default pack leaves for part one's track" in text, text
+    assert "--bitrate 256" in text, text
+    refused = os.path.join(work, "REFUSED.MP3")
+    result = run(ASSETS, "track", long, refused, "--part", "2", "--bitrate", "224")
+    assert result.returncode == 1 and "more than the 1,600,000-byte buffer" in output(result), output(result)
+    assert "--bitrate 192 fits it" in output(result) and not os.path.exists(refused), output(result)
+
+    # An MP3 made for its part is taken as it is; one much longer than its part is encoded again, to fade
+    # out at the part's end, and never at a higher rate than its own.
+    for seconds, rate, as_it_is in (("63.5", "128k", True), ("80", "96k", False)):
+        made = os.path.join(work, f"made-{seconds}.mp3")
+        make("ffmpeg", "-v", "error", "-y", "-i", long, "-t", seconds, "-c:a", "libmp3lame", "-b:a", rate, made)
+        result = run(ASSETS, "track", made, out, "--part", "1", "--force")
+        text = output(result)
+        assert result.returncode == 0, text
+        assert (read(out) == read(made)) == as_it_is, f"{seconds} s: {text}"
+        assert ("part one track, taken as it is" in text) == as_it_is, f"{seconds} s: {text}"
+        if not as_it_is:
+            assert "encoded again, not taken as it is: it plays 80.00 s, past the end of part one" in text, text
+            assert "), 96 kbit/s" in text and "the rate of the MP3 it is made of" in text, text
 
     # What cannot be a track is refused, naming the file and what it is.
     silent = os.path.join(work, "silent.wav")
@@ -348,6 +379,90 @@ def test_pack_makes_a_demo_of_a_folder_of_files():
     theirs = reference_rgb(os.path.join(frames, "default", "part1-450.png"))
     changed = sum(1 for i in range(0, len(ours), 3) if max(abs(ours[i + c] - theirs[i + c]) for c in range(3)) > 40)
     assert changed > 300, f"only {changed} pixels differ from the default ship scene"
+
+
+def long_song(path, seconds=180):
+    """Minutes of music of sox's making: plucked chords over a hiss, as full of detail as a recording, so
+    that an MP3 of it packs hardly smaller."""
+    hiss, chords = path + ".hiss.wav", path + ".chords.wav"
+    make("sox", "-n", "-r", "44100", "-c", "2", hiss, "synth", str(seconds), "whitenoise", "vol", "0.5")
+    make("sox", "-n", "-r", "44100", "-c", "2", chords, "synth", str(seconds), "pluck", "A2", "pluck", "E3", "pluck",
+         "C4", "tremolo", "1.8", "50")
+    make("sox", "-m", hiss, chords, path)
+    os.remove(hiss)
+    os.remove(chords)
+
+
+def test_pack_fits_full_length_songs_of_ones_own():
+    """Songs of several minutes for both parts: part one's bit rate is chosen from what the rest of the pack
+    leaves, the pack passes verify --demo, the demo plays it and the renderer draws it."""
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    long_song(os.path.join(mine, "MUSIC.flac"))
+    shutil.copy(os.path.join(mine, "MUSIC.flac"), os.path.join(mine, "Music1.flac"))
+    data = os.path.join(work, "data")
+    result = run(ASSETS, "pack", mine, data, "--base", CONTENT)
+    text = output(result)
+    assert result.returncode == 0, text
+    rate = re.search(r"MUSIC\.MP3: part one track, [^\n]*\), (\d+) kbit/s", text)
+    assert rate and int(rate.group(1)) < 320, text
+    assert f"MUSIC.MP3: {rate.group(1)} kbit/s, the highest rate whose track fits the " in text, text
+    assert "bytes that the pack being made leaves for part one's track" in text, text
+    assert re.search(r"MUSIC1\.MP3: part two track, [^\n]*\), 192 kbit/s", text), text
+    checked = run(PACK, "verify", "--demo", data)
+    assert checked.returncode == 0 and "ok    demo arena" in output(checked), output(checked)
+
+    # Played: the real program loads it and plays until Escape.
+    played = faults.run(work, escape_after=2, timeout=60)
+    assert played.code == 0 and played.escaped and not played.boxes, played
+    # Rendered: a frame of each part.
+    frames = os.path.join(work, "frames")
+    for part, at in (("1", "450"), ("2", "700")):
+        drawn = run(RENDER, "--data", data, "--size", "160x120", "--part", part, "--at", at, "-o", frames)
+        assert drawn.returncode == 0, output(drawn)
+        assert max(reference_rgb(os.path.join(frames, f"part{part}-{at}.png"))) > 60, f"part {part} is black"
+
+
+def test_pack_takes_an_mp3_made_for_its_part_as_it_is():
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    made = os.path.join(mine, "music.mp3")
+    make("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100", "-ac", "2", "-t", "63.5",
+         "-c:a", "libmp3lame", "-b:a", "160k", made)
+    data = os.path.join(work, "data")
+    result = run(ASSETS, "pack", mine, data, "--base", CONTENT, "--store")
+    assert result.returncode == 0 and "MUSIC.MP3: part one track, taken as it is" in output(result), output(result)
+    extracted = run(PACK, "extract", data, "MUSIC.MP3")
+    assert extracted.returncode == 0 and extracted.stdout == read(made), output(extracted)
+
+
+def test_pack_that_cannot_fit_says_what_takes_the_room():
+    """A base of content whose pictures leave no room for part one's track, even at the lowest rate: the
+    pack is refused with what takes the arena and what would make it fit, and nothing is written."""
+    work = folder()
+    base = os.path.join(work, "base")
+    shutil.copytree(CONTENT, base)
+    for name, size in (("LOADING.JPG", "640x480"), ("SHIP.JPG", "512x512"), ("ENV.JPG", "1024x512"),
+                       ("ENV1.JPG", "1024x512"), ("ENV2.JPG", "1024x512"), ("ENV3.JPG", "1024x512"),
+                       ("ENV4.JPG", "1024x512"), ("ENV5.JPG", "1024x512")):
+        make("convert", "-size", size, "xc:gray", "+noise", "Random", "-quality", "98", os.path.join(base, name))
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    make("sox", "-n", "-r", "44100", "-c", "2", os.path.join(mine, "MUSIC.wav"), "synth", "70", "pinknoise")
+    data = os.path.join(work, "data")
+    result = run(ASSETS, "pack", mine, data, "--base", base, "--store")
+    text = output(result)
+    assert result.returncode == 1 and not os.path.exists(data), text
+    assert "MUSIC.MP3: 32 kbit/s, the lowest rate: the pack being made leaves" in text, text
+    said = re.search(r"demo arena: start-up needs ([\d,]+) bytes, ([\d,]+) more than its 23,000,000: the pack takes "
+                     r"[\d,]+ \(the most \w+\.\w+ [\d,]+, [^)]*\), the decompressor's window 1,048,576, part two's "
+                     r"pictures 14,217,216 in pixels \(the largest WORDS\.JPG, 512 x 1350, with 2,764,800\), the meshes "
+                     r"[\d,]+ and the second track's buffer 1,600,000; it fits with ([\d,]+) bytes less: [^\n]*smaller "
+                     r"pictures", text)
+    assert said and said.group(2) == said.group(3), text
+    assert "not written; the pack would not run the demo" in text, text
 
 
 @xvfb.sanitizers("address")

@@ -112,6 +112,30 @@ def test_verify_catches_a_flipped_byte_anywhere_that_matters():
         assert "data: " in result.stderr.decode(), result.stderr.decode()
 
 
+def test_a_pack_that_would_not_run_the_demo_is_written_with_one_warning():
+    work = folder()
+    content = os.path.join(BUILD, "content")
+    default = [os.path.join(content, name) for name in sorted(os.listdir(content))]
+    padding = os.path.join(work, "PAD.BIN")
+    with open(padding, "wb") as f:
+        f.write(random.Random(3).randbytes(2000000))
+    for case, files, says in (("the default content", default, None),
+                              ("two megabytes more", default + [padding], "demo arena: start-up needs"),
+                              ("files of another kind", INPUTS, "WORDS.JPG: missing; the demo loads it")):
+        out = os.path.join(work, "data")
+        result = run("build", out, *files, "--store")
+        err = result.stderr.decode()
+        assert result.returncode == 0, f"{case}: {err}"
+        verified = run("verify", "--demo", out)
+        assert (verified.returncode == 0) == (says is None), f"{case}: {verified.stdout.decode()}"
+        if says is None:
+            assert err == "", f"{case}: {err}"
+            continue
+        assert err.count("\n") == 1 and err.startswith(f"afterglow-pack: warning: '{out}' would fail 'verify --demo': "), \
+            f"{case}: {err}"
+        assert says in err and f"verify --demo {out}" in err, f"{case}: {err}"
+
+
 @xvfb.sanitizers("address")
 def test_options_may_stand_anywhere():
     work = folder()

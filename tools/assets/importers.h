@@ -1,6 +1,8 @@
 // Importers for content of your own: models in the formats modellers export, pictures, and music tracks.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "assets/mesh.h"
@@ -29,13 +31,24 @@ struct PictureImportOptions {
 struct TrackImportOptions {
     int part = 0;          // 1 or 2
     double start = 0;      // seconds into the file where the track begins
+    int bitRate = 0;       // kbit/s; 0: the highest that fits the part's buffer and the room
+    std::optional<int64_t> room;  // the bytes the pack being made leaves for the track; none: the default pack's
 };
 
 // Each prints what it wrote, or why it refused, naming the file; false on refusal. The command line checks
 // OUT first (outputAllowed with the Made of each below); the pack command writes into a folder of its own.
 bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options);
 bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options);
+// A track is an MP3 file taken as it is where it is one made for the part (44.1 kHz stereo, as long as the
+// part or a little longer, small enough) and no start or rate is asked for; otherwise it is decoded, fitted
+// to the part's length and encoded at the rate asked for or the highest that fits buffer and room.
 bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options);
+// The bytes a part's track takes when encoded at a constant rate of kbps.
+int64_t trackBytesAt(int part, int kbps);
+// The highest rate whose encoded track of the part fits both its buffer and limit bytes; 0 when none does.
+int highestTrackRate(int part, int64_t limit);
+// The file's size where importTrack would take it as it is with room to spare; -1 where it would encode it.
+int64_t trackAsItIs(const std::string& inPath, int part);
 // A game sound: any audio file as a 16-bit mono WAV at the effects' rate, at most maxSampleSeconds long.
 constexpr double maxSampleSeconds = 10;
 bool importSample(const std::string& inPath, const std::string& outPath);

@@ -8,6 +8,7 @@
 #include "generate.h"
 #include "icons.h"
 #include "importers.h"
+#include "mp3_sizes.h"
 #include "output_rule.h"
 #include "pack_folder.h"
 #include "shell/signals.h"
@@ -81,16 +82,21 @@ const char pictureHelp[] =
     "  -y, --force   replace an existing JPEG picture OUT\n";
 
 const char trackHelp[] =
-    "usage: afterglow-assets track IN OUT.MP3 --part 1|2 [--start S] [--force]\n"
+    "usage: afterglow-assets track IN OUT.MP3 --part 1|2 [--start S] [--bitrate KBPS] [--force]\n"
     "\n"
     "Turns a WAV, FLAC, Ogg Vorbis, Opus or MP3 file into a part's track: 44.1 kHz stereo, faded out at\n"
-    "the part's end or padded with silence, at the highest bit rate that fits the part's buffer. Part one\n"
-    "(MUSIC.MP3) ends at 62.04 s and changes scene at 18.01 s and 44.63 s, in 3,000,000 bytes; part two\n"
-    "(MUSIC1.MP3) ends at 64.04 s, in 1,600,000 bytes.\n"
+    "the part's end or padded with silence, at the highest bit rate that fits both the part's buffer and\n"
+    "the room the default pack leaves for the track. Part one (MUSIC.MP3) ends at 62.04 s and changes\n"
+    "scene at 18.01 s and 44.63 s; its buffer holds 3,000,000 bytes, and the default pack leaves about\n"
+    "2,236,000 for it (256 kbit/s). Part two (MUSIC1.MP3) ends at 64.04 s, in 1,600,000 bytes (192 kbit/s).\n"
+    "An MP3 of 44.1 kHz stereo that lasts the part, at most 2 s longer than the track would, and fits, is\n"
+    "taken as it is.\n"
     "\n"
-    "  --part 1|2   the part the track is for\n"
-    "  --start S    begin S seconds into the file\n"
-    "  -y, --force  replace an existing MP3 file OUT\n";
+    "  --part 1|2       the part the track is for\n"
+    "  --start S        begin S seconds into the file\n"
+    "  --bitrate KBPS   encode at this constant bit rate, for a pack with more or less room than the\n"
+    "                   default one\n"
+    "  -y, --force      replace an existing MP3 file OUT\n";
 
 const char soundHelp[] =
     "usage: afterglow-assets sound IN OUT.WAV [--force]\n"
@@ -104,9 +110,11 @@ const char packHelp[] =
     "\n"
     "Writes the data pack OUT of the default content with every file of DIR that is named after an entry\n"
     "(SHIP.glb, music1.flac, PIC03.png) converted into its place: pictures to the entry's size, meshes\n"
-    "centred and scaled to the size of the one they replace, tracks to their part. Then checks it as\n"
-    "'afterglow-pack verify --demo' does, and says what it replaced. An existing OUT that is not a data pack\n"
-    "or an archive is refused, and so is an OUT among the files it reads.\n"
+    "centred and scaled to the size of the one they replace, tracks to their part, last, at the highest bit\n"
+    "rate that fits the room the rest of the pack leaves them. Then checks it as 'afterglow-pack verify\n"
+    "--demo' does, and says what it replaced; a pack that does not fit is refused with what takes the room\n"
+    "and what would make it fit. An existing OUT that is not a data pack or an archive is refused, and so\n"
+    "is an OUT among the files it reads.\n"
     "\n"
     "  --base DIR   start from the content in DIR instead of generating it\n"
     "  --store      leave the entries uncompressed\n"
@@ -163,6 +171,14 @@ int runPicture(const Invocation& invocation)
     return importPicture(invocation.operands[0], invocation.operands[1], options) ? 0 : 1;
 }
 
+bool isMp3BitRate(const std::string& value)
+{
+    for (int rate : mp3BitRates)
+        if (value == std::to_string(rate))
+            return true;
+    return false;
+}
+
 int runTrack(const Invocation& invocation)
 {
     if (!invocation.has("--part"))
@@ -172,6 +188,7 @@ int runTrack(const Invocation& invocation)
     TrackImportOptions options;
     options.part = int(wholeValue(invocation, "--part", 0));
     options.start = numberValue(invocation, "--start", options.start);
+    options.bitRate = int(wholeValue(invocation, "--bitrate", 0));
     return importTrack(invocation.operands[0], invocation.operands[1], options) ? 0 : 1;
 }
 
@@ -228,6 +245,8 @@ int main(int argc, char** argv)
         {"track", 2, 2,
          {{.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
           {.name = "--start", .valueName = "S", .form = ValueForm::number, .high = 1e6, .unit = "seconds"},
+          {.name = "--bitrate", .valueName = "KBPS", .form = ValueForm::custom, .check = isMp3BitRate,
+           .accepts = "a constant MP3 bit rate in kbit/s: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 or 320"},
           forceOption},
          trackHelp, runTrack},
         {"sound", 2, 2, {forceOption}, soundHelp, runSound},

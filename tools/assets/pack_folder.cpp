@@ -6,16 +6,21 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 #include "archive/archive.h"
 #include "assets/jpeg_decode.h"
 #include "assets/pack.h"
+#include "clock/timeline_numbers.h"
+#include "demo/manifest.h"
 #include "demo_check.h"
 #include "file_io.h"
 #include "file_kind.h"
 #include "generate.h"
+#include "game/manifest.h"
 #include "importers.h"
+#include "mp3_sizes.h"
 #include "pack_file.h"
 #include "shell/signals.h"
 #include "verify.h"
@@ -95,9 +100,17 @@ struct Replacement {
     std::string path;   // the user's file
 };
 
+// The part a track entry plays in: 1 or 2; 0 for any other entry.
+int trackPart(const std::string& name)
+{
+    if (upperCase(name) == upperCase(firstTrackEntry))
+        return 1;
+    return upperCase(name) == upperCase(secondTrackEntry) ? 2 : 0;
+}
+
 // Converts the user's file into the entry's form, a file of the entry's name in the working directory,
-// with the importer that fits the entry.
-bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
+// with the importer that fits the entry. A track takes at most room bytes where it can.
+bool convert(const ContentEntry& entry, const std::string& path, FileKind kind, std::optional<int64_t> room = {})
 {
     const std::string& out = entry.name;
     std::string ext = upperCase(entry.name.substr(entry.name.rfind('.') + 1));
@@ -113,9 +126,10 @@ bool convert(const ContentEntry& entry, const std::string& path, FileKind kind)
         options.centre = true;
         options.fit = meshExtent(entry.bytes);
         done = importMesh(path, out, options);
-    } else if (ext == "MP3") {
+    } else if (ext == "MP3" && trackPart(entry.name)) {
         TrackImportOptions options;
-        options.part = upperCase(entry.name) == "MUSIC1.MP3" ? 2 : 1;
+        options.part = trackPart(entry.name);
+        options.room = room;
         done = importTrack(path, out, options);
     } else if (ext == "WAV") {
         done = importSample(path, out);
@@ -203,24 +217,53 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
     return true;
 }
 
+// The bytes that the entries left empty may take together in the pack of entries, every other one packed
+// as it is: what the fuller of the two start-ups' arenas has free, less the rounding of the pack's block.
+int64_t roomInPack(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed)
+{
+    ArenaUse use = verifyForDemo(writePackedArchive(entries, packed, false)).use;
+    return std::min<int64_t>(demoArenaSize - use.demo, interactiveArenaSize - use.game) - 3;
+}
+
+// The bytes a track of the part takes at a rate, or as it is.
+int64_t trackTakes(int part, int kbps, int64_t asItIs)
+{
+    return asItIs >= 0 ? asItIs : trackBytesAt(part, std::min(kbps, highestTrackRate(part, INT64_MAX)));
+}
+
+// How much of the room each of the tracks the user gives may take: one alone takes all of it; with both,
+// part one's room is what part two's leaves, and part two's is chosen so that both can have the same rate
+// (part two's buffer holds less, so it may get the lower one).
+std::vector<int64_t> splitRoom(const std::vector<int>& parts, const std::vector<int64_t>& asItIs, int64_t room)
+{
+    if (parts.size() < 2)
+        return {room};
+    size_t one = parts[0] == 1 ? 0 : 1, two = 1 - one;
+    int shared = std::end(mp3BitRates)[-1];
+    for (int rate : mp3BitRates)
+        if (trackTakes(1, rate, asItIs[one]) + trackTakes(2, rate, asItIs[two]) <= room) {
+            shared = rate;
+            break;
+        }
+    std::vector<int64_t> rooms(2);
+    rooms[two] = room - trackTakes(1, shared, asItIs[one]);
+    rooms[one] = room;  // less what part two's track takes, once it is made
+    return rooms;
+}
+
 // The pack's bytes checked as the demo would load them, before anything is written.
 bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 {
     std::vector<uint8_t> image = pack;
     descramblePack(image.data(), uint32_t(image.size()));
-    OwnDecoder decoder;
-    VerifyReport report{asArchive(image), decoder.state.get()};
-    verifyLayout(report);
-    verifyEntries(report);
-    std::vector<DemoFigure> figures;
-    verifyDemoNeeds(report, uint32_t(pack.size()), figures);
-    for (const DemoFigure& figure : figures)
+    DemoVerdict verdict = verifyForDemo(image);
+    for (const DemoFigure& figure : verdict.figures)
         std::printf("%s: %s\n", outPath.c_str(), figureLine(figure).c_str());
-    for (const std::string& problem : report.problems)
+    for (const std::string& problem : verdict.problems)
         std::fprintf(stderr, "afterglow-assets: %s: %s\n", outPath.c_str(), problem.c_str());
-    if (!report.problems.empty())
-        return refuse(outPath + ": not written; the pack would not run the demo (" + std::to_string(report.problems.size()) +
-                      (report.problems.size() == 1 ? " problem)" : " problems)"));
+    if (!verdict.problems.empty())
+        return refuse(outPath + ": not written; the pack would not run the demo (" + std::to_string(verdict.problems.size()) +
+                      (verdict.problems.size() == 1 ? " problem)" : " problems)"));
     return true;
 }
 
@@ -281,11 +324,52 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
         shown.push_back(r.path);
         r.path = fs::absolute(r.path, ec).string();
     }
+    // Everything but the tracks first: the tracks' bit rates are chosen from the room the rest leaves.
     bool converted = !ec && chdir(work.c_str()) == 0;
+    std::vector<size_t> tracks;  // into matched, part two's first
     for (size_t i = 0; i < matched.size() && converted; ++i) {
         ContentEntry& entry = content[matched[i].entry];
+        if (kinds[i] == FileKind::audio && trackPart(entry.name)) {
+            tracks.insert(trackPart(entry.name) == 2 ? tracks.begin() : tracks.end(), i);
+            continue;
+        }
         std::string error;
         converted = convert(entry, matched[i].path, kinds[i]) && (readWholeFile(entry.name, entry.bytes, error) || refuse(error));
+    }
+    std::vector<PackEntry> entries;
+    std::vector<EncodedEntry> packed;
+    EncodeOptions encoding;
+    encoding.store = options.store;
+    if (converted) {
+        for (size_t i : tracks)
+            content[matched[i].entry].bytes.clear();
+        std::vector<std::vector<uint8_t>> contents;
+        for (ContentEntry& entry : content) {
+            entries.push_back({entry.name, std::move(entry.bytes)});
+            contents.push_back(entries.back().content);
+        }
+        packed = encodeEntries(contents, encoding);
+    }
+    if (converted && !tracks.empty()) {
+        std::vector<int> parts;
+        std::vector<int64_t> asItIs;
+        for (size_t i : tracks) {
+            parts.push_back(trackPart(content[matched[i].entry].name));
+            asItIs.push_back(trackAsItIs(matched[i].path, parts.back()));
+        }
+        int64_t room = roomInPack(entries, packed);
+        std::vector<int64_t> rooms = splitRoom(parts, asItIs, room);
+        int64_t taken = 0;
+        for (size_t k = 0; k < tracks.size() && converted; ++k) {
+            size_t at = matched[tracks[k]].entry;
+            std::string error;
+            converted = convert(content[at], matched[tracks[k]].path, kinds[tracks[k]], std::min(rooms[k], room - taken)) &&
+                        (readWholeFile(content[at].name, entries[at].content, error) || refuse(error));
+            if (converted) {
+                taken += int64_t(entries[at].content.size());
+                packed[at] = encodeEntries({entries[at].content}, encoding)[0];
+            }
+        }
     }
     fs::current_path(home, ec);
     fs::remove_all(work, ec);
@@ -293,12 +377,7 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
     if (!converted)
         return refuse(outPath + ": not written");
 
-    std::vector<PackEntry> entries;
-    for (ContentEntry& entry : content)
-        entries.push_back({entry.name, std::move(entry.bytes)});
-    EncodeOptions encoding;
-    encoding.store = options.store;
-    std::vector<uint8_t> pack = writeArchive(entries, encoding);
+    std::vector<uint8_t> pack = writePackedArchive(entries, packed, false);
     if (pack.empty() || pack.size() > INT32_MAX)
         return refuse(outPath + ": the entries do not fit in an archive");
     scrambleArchive(pack, defaultPackSeed);

@@ -72,6 +72,20 @@ static void showBuildProgress(size_t entry, uint64_t done, uint64_t total, void*
                      total ? int(100 * done / total) : 100, total / 1e6);
 }
 
+// What `verify --demo` would find wrong with the archive, as one line; empty when it would pass. A pack is
+// built to be played, so a build says so at once, but writes the pack all the same: it may be meant for
+// something else, or be one step of several.
+static std::string demoCheckWarning(const std::string& out, const std::vector<uint8_t>& archive)
+{
+    std::vector<std::string> problems = verifyForDemo(archive).problems;
+    if (problems.empty())
+        return "";
+    size_t more = problems.size() - 1;
+    return "'" + out + "' would fail 'verify --demo': " + problems[0] +
+           (more ? " (and " + std::to_string(more) + (more == 1 ? " more problem" : " more problems") + ")" : "") +
+           "; '" + toolName + " verify --demo " + out + "' lists every figure";
+}
+
 // A build that fails says why, then what became of OUT, so that a log shows the outcome on its own line.
 static int buildFailed(const std::string& out, const std::string& why)
 {
@@ -121,6 +135,8 @@ int buildCommand(const Invocation& invocation)
     if (archive.size() > INT32_MAX)
         return buildFailed(out, "the archive would be more than 2 GiB");
     bool plain = invocation.has("--plain");
+    // Checked before it is scrambled and written, so that an interrupted build leaves either pack whole.
+    std::string warning = demoCheckWarning(out, archive);
     if (!plain)
         scrambleArchive(archive, seed);
     std::string error;
@@ -132,6 +148,10 @@ int buildCommand(const Invocation& invocation)
     else
         std::printf("%s: data pack, %s, %zu bytes, seed 0x%08" PRIx32 "\n", out.c_str(),
                     entryCount(entries.size()).c_str(), archive.size(), seed);
+    if (!warning.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: warning: %s\n", toolName, warning.c_str());
+    }
     return 0;
 }
 
