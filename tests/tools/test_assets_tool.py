@@ -24,7 +24,7 @@ DATA = os.path.join(BUILD, "data")
 
 
 def run(tool, *args):
-    return subprocess.run([tool, *args], capture_output=True, timeout=120)
+    return subprocess.run([tool, *args], capture_output=True, timeout=xvfb.scaled(120))
 
 
 def output(result):
@@ -402,7 +402,7 @@ def rgb_of(path):
     """A picture's pixels as 8-bit RGB rows, read by ffmpeg; and its width and height."""
     width, height = jpeg_size(read(path))
     result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                            capture_output=True, timeout=60)
+                            capture_output=True, timeout=xvfb.scaled(60))
     assert result.returncode == 0, result.stderr.decode()
     return width, height, result.stdout
 

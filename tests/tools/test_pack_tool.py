@@ -9,7 +9,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -30,7 +29,7 @@ INPUTS = ["/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache
 
 def run(*args, cwd=None):
     # A hang guard: compressing takes seconds here, ten times as long in the sanitizer builds on a busy machine.
-    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=300)
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=xvfb.scaled(300))
 
 
 def folder():
@@ -263,6 +262,19 @@ def test_overwrites_leave_the_users_file_as_it_was():
     assert read(files[0]).startswith(read(pack)[:4])
 
 
+def compressing(pid, size):
+    """Whether the tool has taken its signals (it blocks them for a thread of its own that waits for them)
+    and has read that many bytes of input, which it compresses before it writes anything."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            blocked = int(next(line for line in f if line.startswith("SigBlk:")).split()[1], 16)
+        with open(f"/proc/{pid}/io") as f:
+            read = int(next(line for line in f if line.startswith("rchar:")).split()[1])
+    except (OSError, StopIteration):
+        return False  # ended meanwhile
+    return all(blocked & 1 << (number - 1) for number in (signal.SIGINT, signal.SIGTERM)) and read >= size
+
+
 @xvfb.sanitizers("address")
 def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_temporary():
     """SIGINT or SIGTERM in the middle of the compression, before anything is written: exit status 128 + the
@@ -278,10 +290,11 @@ def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_
         f.write(" ".join(words))
     for signal_number in (signal.SIGINT, signal.SIGTERM):
         proc = subprocess.Popen([TOOL, "build", pack, big], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        time.sleep(1.0)
-        assert proc.poll() is None, "the build ended before it could be interrupted"
+        xvfb.wait_until(lambda: compressing(proc.pid, os.path.getsize(big)), "the build compressing", proc=proc,
+                        interval=0.01)
+        assert not any(name.startswith("data.") for name in os.listdir(work)), "the build is writing already"
         proc.send_signal(signal_number)
-        _, err = proc.communicate(timeout=60)
+        _, err = proc.communicate(timeout=xvfb.scaled(60))
         assert proc.returncode == 128 + signal_number, (proc.returncode, err)
         assert f"ended by {signal_number.name}".encode() in err, err
         assert read(pack) == before, f"{signal_number!r} changed the pack"
@@ -320,7 +333,7 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
         while proc.poll() is None and not any(name.startswith("data.") for name in os.listdir(work)):
             pass
         proc.send_signal(number)
-        _, err = proc.communicate(timeout=60)
+        _, err = proc.communicate(timeout=xvfb.scaled(60))
         assert sorted(os.listdir(work)) == ["big.bin", "data"], f"left beside the pack: {os.listdir(work)}"
         if proc.returncode == 0:  # the rename came first: the new pack, whole
             assert run("verify", pack).returncode == 0
@@ -352,7 +365,7 @@ def test_extract_writes_a_named_pipe_in_place():
     os.mkfifo(pipe)
     reader = subprocess.Popen(["cat", pipe], stdout=subprocess.PIPE)
     result = run("extract", pack, os.path.basename(INPUTS[0]), "-o", pipe)
-    out, _ = reader.communicate(timeout=30)
+    out, _ = reader.communicate(timeout=xvfb.scaled(30))
     assert result.returncode == 0, result.stderr.decode()
     assert out == read(INPUTS[0])
     assert stat.S_ISFIFO(os.stat(pipe).st_mode), "the pipe was replaced by a file"
