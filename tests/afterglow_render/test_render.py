@@ -8,7 +8,6 @@ import signal
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
@@ -17,10 +16,11 @@ import demo_pack  # noqa: E402
 import xvfb  # noqa: E402
 
 RENDER = os.path.join(demo_pack.BUILD, "afterglow-render")
+FFMPEG = shutil.which("ffmpeg")
 
 
 def render(*args, cwd=None):
-    return subprocess.run([RENDER, *args], capture_output=True, text=True, timeout=300, cwd=cwd)
+    return subprocess.run([RENDER, *args], capture_output=True, text=True, timeout=xvfb.scaled(300), cwd=cwd)
 
 
 @xvfb.sanitizers("address")
@@ -109,7 +109,7 @@ def test_an_existing_video_is_replaced_only_when_told_and_never_another_file():
                  ([os.path.join(out, "none", "demo.mp4")], f"there is no folder '{out}/none' to write")]
         for args, message in cases:
             done = subprocess.run([RENDER, "--data", pack, "--size", "64x48", "--video", *args],
-                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+                                  stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=xvfb.scaled(60))
             assert done.returncode == 1 and message in done.stderr, f"{args}: {done.stderr}"
             assert done.stderr.count("\n") == 1 and not done.stdout, f"{args}: drew first: {done.stderr}"
             assert {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)} == files, args
@@ -183,7 +183,7 @@ def test_stills_drawn_side_by_side_are_the_stills_drawn_in_order():
 def decoded_frames(video):
     """An MD5 sum of every decoded picture of the video, one line each."""
     done = subprocess.run(["ffmpeg", "-v", "error", "-i", video, "-map", "0:v", "-f", "framemd5", "-"],
-                          capture_output=True, text=True, timeout=120, check=True)
+                          capture_output=True, text=True, timeout=xvfb.scaled(120), check=True)
     return [line for line in done.stdout.splitlines() if not line.startswith("#")]
 
 
@@ -204,8 +204,28 @@ def test_video_drawn_side_by_side_is_the_video_drawn_in_order():
 
 
 def children(pid):
-    with open(f"/proc/{pid}/task/{pid}/children") as f:
-        return [int(c) for c in f.read().split()]
+    try:
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []  # ended meanwhile
+
+
+def running(pid, program):
+    """Whether the process runs that program and has not ended (a zombie no one reaped has)."""
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            ended = f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X")
+        return not ended and os.readlink(f"/proc/{pid}/exe") == os.path.realpath(program)
+    except OSError:
+        return False
+
+
+def descendants(pid):
+    found = children(pid)
+    for child in list(found):
+        found += descendants(child)
+    return found
 
 
 def test_a_drawing_process_that_dies_stops_the_capture_with_its_name():
@@ -215,19 +235,18 @@ def test_a_drawing_process_that_dies_stops_the_capture_with_its_name():
         proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "10", "--size", "64x48", "--jobs",
                                  "3", "--video", os.path.join(out, "demo.mp4")],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        deadline = time.monotonic() + 30
-        drawing = []
-        while len(drawing) < 3 and time.monotonic() < deadline:
-            drawing = [c for c in children(proc.pid) if os.readlink(f"/proc/{c}/exe") == os.path.realpath(RENDER)]
-            time.sleep(0.01)
+        def three_drawing():
+            found = [c for c in children(proc.pid) if running(c, RENDER)]
+            return found if len(found) >= 3 else None
+
+        drawing = xvfb.wait_until(three_drawing, "three processes drawing", proc=proc, interval=0.01)
         assert len(drawing) == 3, f"processes drawing: {drawing}"
         os.kill(drawing[1], signal.SIGKILL)
-        _, err = proc.communicate(timeout=120)
+        _, err = proc.communicate(timeout=xvfb.scaled(120))
     assert proc.returncode == 1, err
     assert "rendering process 2 of 3 was ended by signal 9" in err, err
     for pid in drawing:
-        assert not os.path.exists(f"/proc/{pid}") or open(f"/proc/{pid}/stat").read().split()[2] == "Z", \
-            f"process {pid} still runs"
+        assert not running(pid, RENDER), f"process {pid} still runs"
 
 
 @xvfb.sanitizers("address", "thread")
@@ -239,7 +258,7 @@ def test_video_holds_both_parts_with_their_sound():
         assert "2: frame" in done.stderr, "no progress shown"  # part 2, or parts 1 and 2 side by side
         assert os.listdir(out) == ["demo.mp4"], os.listdir(out)
         probe = subprocess.run(["ffprobe", "-v", "error", "-show_streams", "-show_format", "-of", "json", video],
-                               capture_output=True, text=True, timeout=60, check=True)
+                               capture_output=True, text=True, timeout=xvfb.scaled(60), check=True)
         times = [float(t) for t in frame_times(video)]
     info = json.loads(probe.stdout)
     kinds = sorted(s["codec_type"] for s in info["streams"])
@@ -258,7 +277,8 @@ def test_video_holds_both_parts_with_their_sound():
 
 def frame_times(video):
     done = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v", "-show_entries", "frame=pts_time",
-                           "-of", "default=nw=1:nk=1", video], capture_output=True, text=True, timeout=60, check=True)
+                           "-of", "default=nw=1:nk=1", video], capture_output=True, text=True,
+                          timeout=xvfb.scaled(60), check=True)
     return done.stdout.split()
 
 
@@ -296,17 +316,19 @@ def test_an_interrupted_video_leaves_no_partial_file_and_no_working_folder():
             proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "10", "--size", "160x120",
                                      "--video", video, "--force"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                     env=dict(os.environ, TMPDIR=temporary))
-            deadline = time.monotonic() + 60
-            partial = []
-            while not any(os.path.getsize(os.path.join(out, name)) for name in partial):
-                assert proc.poll() is None, f"ended with {proc.returncode} before writing"
-                assert time.monotonic() < deadline, "no stream encoded within a minute"
+            def writing():
                 partial = [name for name in os.listdir(out) if name.startswith(("demo.frames-", "demo.sound-"))]
-                time.sleep(0.02)
+                return any(os.path.getsize(os.path.join(out, name)) for name in partial)
+
+            xvfb.wait_until(writing, "a stream being encoded", 60, proc=proc, interval=0.02)
+            encoders = [pid for pid in descendants(proc.pid) if running(pid, FFMPEG)]
+            assert encoders, "no encoder runs"
             code, err, took = xvfb.end_by_signal(proc, number)
-            time.sleep(0.3)  # an ffmpeg still running would write again
+            # An encoder still running would write again.
+            assert not [pid for pid in encoders if running(pid, FFMPEG)], f"encoders left running: {encoders}"
             assert code == 128 + number, f"exit code {code}: {err}"
-            assert took is not None and took < 1, f"ended {took} s after {number.name}"
+            # A second is what a user is promised; a sanitizer build or a loaded machine gets its factor on it.
+            assert took is not None and took < xvfb.scaled(1), f"ended {took} s after {number.name}"
             assert sorted(os.listdir(out)) == ["demo.mp4", "tmp"], os.listdir(out)
             assert not os.listdir(temporary), f"the working folder was left: {os.listdir(temporary)}"
             with open(video, "rb") as f:

@@ -63,7 +63,7 @@ def test_pack_cut_short_plays_what_is_left():
     # The demo's entries come first and the game's last: a cut near the end costs the demo nothing.
     for fraction, demo_entries_lost in ((0.02, True), (0.3, True), (0.7, True), (0.99, False)):
         cut = pack[:int(len(pack) * fraction)]
-        run = faults.run(folder_with_pack(cut), escape_after=3)
+        run = faults.run(folder_with_pack(cut), escape_after_frames=30)
         faults.assert_ended_as_documented(run)
         assert run.code == 0, f"cut at {fraction:.0%}: {run}"
         assert bool(run.boxes) == demo_entries_lost, f"cut at {fraction:.0%}: {run}"
@@ -77,7 +77,7 @@ def test_flipped_bits_are_refused_entry_by_entry():
         damaged = bytearray(pack)
         for _ in range(flips):
             damaged[rng.randrange(len(damaged))] ^= 1 << rng.randrange(8)
-        run = faults.run(folder_with_pack(bytes(damaged)), escape_after=3)
+        run = faults.run(folder_with_pack(bytes(damaged)), escape_after_frames=30)
         faults.assert_ended_as_documented(run)
 
 

@@ -49,7 +49,7 @@ def test_a_library_that_is_not_the_one_looked_for_plays_the_demo():
 
 def test_the_library_of_the_right_version_starts_the_game():
     folder = folder_with_library(stand_in("float33"))
-    run = faults.run(folder, program=os.path.join(folder, "afterglow"), escape_after=3, timeout=60)
+    run = faults.run(folder, program=os.path.join(folder, "afterglow"), escape_after_frames=30, timeout=60)
     assert run.escaped and run.code == 0, f"the game runs until Escape: {run}"
     assert "MUSIC.MP3" not in run.err and "playing the demo" not in run.err, run
 

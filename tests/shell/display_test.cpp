@@ -340,7 +340,7 @@ TEST_F(WaysOut, ASignalInTheLoopOrWhileAMessageBoxHoldsTheMainThread)
     };
     EXPECT_EXIT((startShell(), runShell(options)), testing::ExitedWithCode(143),
                 "restoreDesktopMode\n.*afterglow: ended by SIGTERM\n$");
-    // The box holds the main thread for 3 s and then ends with 99: only the signal thread can restore.
+    // The box holds the main thread and then ends with 99: only the signal thread can restore.
     testWindow.boxHolds = true;
     onInitDemo = [] {
         kill(getpid(), SIGINT);

@@ -1,6 +1,7 @@
 #include "test_window.h"
 
 #include "shell/window_system.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -138,7 +139,9 @@ void showMessageBox(const char* title, const char* text)
 {
     record(std::string("showMessageBox ") + title + ": " + text);
     if (testWindow.boxHolds) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Long past any signal's end of the process, on any machine: only a signal thread that never acts
+        // lets it get here.
+        std::this_thread::sleep_for(std::chrono::duration<double>(60 * timeoutScale()));
         _exit(99);
     }
 }

@@ -17,7 +17,7 @@ struct TestWindow {
     WindowGeometry geometry = {1920, 1080, 1920, 1080};
     std::deque<ShellEvent> events;      // handed out in order; quit and close requests pushed join them
     int64_t now = 0;                    // the monotonic clock in nanoseconds; a wait with no event moves it on
-    bool boxHolds = false;              // a message box holds its thread for 3 s, then ends the process with 99
+    bool boxHolds = false;              // a message box holds its thread for a minute, then ends the process with 99
     bool echo = false;                  // every call also goes to standard error, for death tests
     std::vector<std::string> calls;     // "createWindow 640x480 fullscreen", "setSwapInterval -1", ...
 };

@@ -27,7 +27,7 @@ DATA = os.path.join(BUILD, "data")
 
 
 def run(tool, *args):
-    return subprocess.run([tool, *args], capture_output=True, timeout=120)
+    return subprocess.run([tool, *args], capture_output=True, timeout=xvfb.scaled(120))
 
 
 def output(result):
@@ -412,7 +412,7 @@ def test_importers_leave_their_input_and_other_formats_alone():
 
 def run_off_a_terminal(*args):
     """The tool as a script runs it: standard input not a terminal, so it never asks."""
-    return subprocess.run([ASSETS, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+    return subprocess.run([ASSETS, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=xvfb.scaled(120))
 
 
 @xvfb.sanitizers("address")
@@ -564,7 +564,7 @@ def rgb_of(path):
     """A picture's pixels as 8-bit RGB rows, read by ffmpeg; and its width and height."""
     width, height = jpeg_size(read(path))
     result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                            capture_output=True, timeout=60)
+                            capture_output=True, timeout=xvfb.scaled(60))
     assert result.returncode == 0, result.stderr.decode()
     return width, height, result.stdout
 

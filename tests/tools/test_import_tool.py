@@ -414,7 +414,7 @@ def test_pack_fits_full_length_songs_of_ones_own():
     assert checked.returncode == 0 and "ok    demo arena" in output(checked), output(checked)
 
     # Played: the real program loads it and plays until Escape.
-    played = faults.run(work, escape_after=2, timeout=60)
+    played = faults.run(work, escape_after_frames=30, timeout=60)
     assert played.code == 0 and played.escaped and not played.boxes, played
     # Rendered: a frame of each part.
     frames = os.path.join(work, "frames")

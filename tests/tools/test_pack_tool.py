@@ -9,7 +9,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -30,7 +29,7 @@ INPUTS = ["/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache
 
 def run(*args, cwd=None):
     # A hang guard: compressing takes seconds here, ten times as long in the sanitizer builds on a busy machine.
-    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=300)
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=xvfb.scaled(300))
 
 
 def folder():
@@ -310,7 +309,7 @@ def test_extract_replaces_a_file_only_when_told_and_never_one_of_another_kind():
              (["PIC00.JPG", "-o", os.path.join(work, "none", "x.jpg")], f"there is no folder '{work}/none'")]
     for args, message in cases:
         result = subprocess.run([TOOL, "extract", pack, *args], stdin=subprocess.DEVNULL, capture_output=True,
-                                timeout=60)
+                                timeout=xvfb.scaled(60))
         err = result.stderr.decode()
         assert result.returncode == 1 and message in err and err.count("\n") == 1, f"{args}: {err}"
         assert sorted(os.listdir(work)) == files, f"{args}: {os.listdir(work)}"
@@ -333,6 +332,19 @@ def test_build_refuses_an_out_it_cannot_write_before_compressing():
         assert os.listdir(work) == [], os.listdir(work)
 
 
+def compressing(pid, size):
+    """Whether the tool has taken its signals (it blocks them for a thread of its own that waits for them)
+    and has read that many bytes of input, which it compresses before it writes anything."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            blocked = int(next(line for line in f if line.startswith("SigBlk:")).split()[1], 16)
+        with open(f"/proc/{pid}/io") as f:
+            read = int(next(line for line in f if line.startswith("rchar:")).split()[1])
+    except (OSError, StopIteration):
+        return False  # ended meanwhile
+    return all(blocked & 1 << (number - 1) for number in (signal.SIGINT, signal.SIGTERM)) and read >= size
+
+
 @xvfb.sanitizers("address")
 def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_temporary():
     """SIGINT or SIGTERM in the middle of the compression, before anything is written: exit status 128 + the
@@ -348,10 +360,11 @@ def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_
         f.write(" ".join(words))
     for signal_number in (signal.SIGINT, signal.SIGTERM):
         proc = subprocess.Popen([TOOL, "build", pack, big], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        time.sleep(1.0)
-        assert proc.poll() is None, "the build ended before it could be interrupted"
+        xvfb.wait_until(lambda: compressing(proc.pid, os.path.getsize(big)), "the build compressing", proc=proc,
+                        interval=0.01)
+        assert not any(name.startswith("data.") for name in os.listdir(work)), "the build is writing already"
         proc.send_signal(signal_number)
-        _, err = proc.communicate(timeout=60)
+        _, err = proc.communicate(timeout=xvfb.scaled(60))
         assert proc.returncode == 128 + signal_number, (proc.returncode, err)
         assert f"ended by {signal_number.name}".encode() in err, err
         assert read(pack) == before, f"{signal_number!r} changed the pack"
@@ -390,7 +403,7 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
         while proc.poll() is None and not any(name.startswith("data.") for name in os.listdir(work)):
             pass
         proc.send_signal(number)
-        _, err = proc.communicate(timeout=60)
+        _, err = proc.communicate(timeout=xvfb.scaled(60))
         assert sorted(os.listdir(work)) == ["big.bin", "data"], f"left beside the pack: {os.listdir(work)}"
         if proc.returncode == 0:  # the rename came first: the new pack, whole
             assert run("verify", pack).returncode == 0
@@ -422,7 +435,7 @@ def test_extract_writes_a_named_pipe_in_place():
     os.mkfifo(pipe)
     reader = subprocess.Popen(["cat", pipe], stdout=subprocess.PIPE)
     result = run("extract", pack, os.path.basename(INPUTS[0]), "-o", pipe)
-    out, _ = reader.communicate(timeout=30)
+    out, _ = reader.communicate(timeout=xvfb.scaled(30))
     assert result.returncode == 0, result.stderr.decode()
     assert out == read(INPUTS[0])
     assert stat.S_ISFIFO(os.stat(pipe).st_mode), "the pipe was replaced by a file"
@@ -539,7 +552,7 @@ def test_every_program_fails_when_its_standard_output_cannot_be_written():
     for command, program in cases:
         for target, code in (("/dev/full", 1), ("/dev/null", 0)):
             with open(target, "w") as out:
-                done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, text=True, timeout=60)
+                done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, text=True, timeout=xvfb.scaled(60))
             said = f"{program}: cannot write standard output" in done.stderr
             if done.returncode != code or said != (code == 1):
                 wrong.append(f"{' '.join(command[1:])} > {target}: exit {done.returncode}, {done.stderr!r}")
