@@ -163,7 +163,7 @@ void leaveFullscreen()
 
 // A window manager frames the window some time after it is shown, and SDL learns the frame's size from it
 // only then: the first time it is known, a window whose frame reaches past the free area is made smaller
-// and moved into it. Later sizes are the user's.
+// and moved into it. Later sizes and places are the user's.
 static void keepFrameOnDesktop()
 {
     if (frameFitted || isFullscreen())
@@ -178,19 +178,17 @@ static void keepFrameOnDesktop()
     SDL_GetWindowPosition(mainWindow, &x, &y);
     SDL_GetWindowSize(mainWindow, &w, &h);
     int roomWidth = area.w - left - right, roomHeight = area.h - top - bottom;
-    if (roomWidth < 160 || roomHeight < 120)
-        return;
-    bool shrunk = w > roomWidth || h > roomHeight;
-    fitWindowSize(roomWidth, roomHeight, w, h);
     bool inside = x - left >= area.x && y - top >= area.y && x + w + right <= area.x + area.w &&
                   y + h + bottom <= area.y + area.h;
-    if (shrunk) {
+    if (inside || roomWidth < 160 || roomHeight < 120)
+        return;
+    if (w > roomWidth || h > roomHeight) {
+        fitWindowSize(roomWidth, roomHeight, w, h);
         SDL_SetWindowSize(mainWindow, w, h);
         windowedWidth = w;
         windowedHeight = h;
     }
-    if (shrunk || !inside)
-        SDL_SetWindowPosition(mainWindow, area.x + left + (roomWidth - w) / 2, area.y + top + (roomHeight - h) / 2);
+    SDL_SetWindowPosition(mainWindow, area.x + left + (roomWidth - w) / 2, area.y + top + (roomHeight - h) / 2);
 }
 
 // Leaving full screen gives the desktop its own mode back where it was switched. Resizing the window, as
