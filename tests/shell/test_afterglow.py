@@ -163,7 +163,7 @@ def test_a_window_of_the_size_asked_for():
 
 @xvfb.sanitizers("address")
 def test_f11_and_alt_enter_leave_full_screen_for_a_window():
-    """On a 1920x1080 screen the window outside full screen is 640x480, centred. (Going back to full screen
+    """On a 1920x1080 screen the window outside full screen is 960x720, centred. (Going back to full screen
     is left to the window manager, which Xvfb has none of.)"""
     for key in ("F11", "alt+Return"):
         with xvfb.Xvfb(1920, 1080) as x:
@@ -172,9 +172,9 @@ def test_f11_and_alt_enter_leave_full_screen_for_a_window():
             time.sleep(0.5)
             x.key(key)
             deadline = time.monotonic() + 5
-            while geometry(x, window) != (640, 300, 640, 480) and time.monotonic() < deadline:
+            while geometry(x, window) != (480, 180, 960, 720) and time.monotonic() < deadline:
                 time.sleep(0.05)
-            assert geometry(x, window) == (640, 300, 640, 480), f"{key}: {geometry(x, window)}"
+            assert geometry(x, window) == (480, 180, 960, 720), f"{key}: {geometry(x, window)}"
             x.key("Escape")
             code, _, err = xvfb.finish(proc, timeout=10)
             assert code == 0, f"{key}: exit code {code}\n{err}"
