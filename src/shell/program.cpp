@@ -19,6 +19,7 @@ static bool windowSystemOpen = false;
 static std::atomic<int> pendingSignal{0};
 static std::atomic<bool> endingOnSignal{false};  // the main thread has left its loop for the signal
 static int32_t drawableWidth = 0, drawableHeight = 0;
+static bool redrawPending = false;  // the window system lost the window's pixels
 
 // Ends the process without running static destructors: the clock thread and the audio output are still
 // running and must not see the state they read torn down under them.
@@ -61,8 +62,13 @@ static void showPicture()
     windowShowedPicture = true;
 }
 
+// Once every waiting event is handled, so that several exposures draw once, and none after an Escape
+// waiting behind them. While frames are drawn the next one paints the window anyway.
 static void drawPictureAgain()
 {
+    redrawPending = false;
+    if (appActive || !windowShowedPicture || windowKeepsItsPicture())
+        return;
     beginFrame();
     if (drawKeptPicture())
         swapWindow();
@@ -86,9 +92,7 @@ static void handleEvent(ShellEvent event)
         toggleFullscreen();
         break;
     case ShellAction::redraw:
-        // While frames are drawn the next one paints the window anyway.
-        if (!appActive && windowShowedPicture && !windowKeepsItsPicture())
-            drawPictureAgain();
+        redrawPending = true;
         break;
     }
 }
@@ -105,6 +109,8 @@ void runMessageLoop()
             handleEvent(event);
             continue;
         }
+        if (redrawPending)
+            drawPictureAgain();
         // Nothing is drawn while inactive; the loop waits for the next event instead of spinning a core. A
         // window that has shown nothing yet draws its first frame all the same: a Wayland compositor maps
         // no surface before it has a picture, so the window would never become active.

@@ -332,6 +332,8 @@ TEST_F(Display, AnExposedWindowShowsItsLastPictureAgainWhileNoFramesAreDrawn)
             if (frame == 2)
                 queue(activation(0));
         };
+        // Two exposures in one batch draw once.
+        queueAt(second, {ShellEventKind::expose});
         queueAt(second, {ShellEventKind::expose});
         queueAt(2 * second, {ShellEventKind::quit});
         runMessageLoop();
@@ -341,6 +343,16 @@ TEST_F(Display, AnExposedWindowShowsItsLastPictureAgainWhileNoFramesAreDrawn)
         EXPECT_EQ(swaps(), keeps ? 2 : 3) << what << "\n" << testWindowCalls();
         EXPECT_EQ(glRecorderCalls("glPushAttrib").size(), glRecorderCalls("glPopAttrib").size()) << what;
     }
+
+    // An Escape waiting behind the exposure ends the loop before it is drawn.
+    SetUp();
+    openDisplay({});
+    presentFrame();
+    testWindow.calls.clear();
+    queue({ShellEventKind::expose});
+    queue({ShellEventKind::keyDown, 0, 0, true});
+    runMessageLoop();
+    EXPECT_EQ(swaps(), 0) << testWindowCalls();
 }
 
 // The ways out of a run with the display switched to 640x480; each must give the desktop its mode back.

@@ -120,8 +120,10 @@ void waitWindowEvent(int64_t deadline)
         return;
     if (!testWindow.later.empty() && testWindow.later.front().first <= deadline) {
         testWindow.now = std::max(testWindow.now, testWindow.later.front().first);
-        testWindow.events.push_back(testWindow.later.front().second);
-        testWindow.later.pop_front();
+        while (!testWindow.later.empty() && testWindow.later.front().first <= testWindow.now) {
+            testWindow.events.push_back(testWindow.later.front().second);
+            testWindow.later.pop_front();
+        }
         return;
     }
     testWindow.now = std::max(testWindow.now, deadline);
