@@ -98,7 +98,7 @@ void keepShownPicture()
         keptHeight = current.height;
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, keptWidth, keptHeight, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, keptWidth, keptHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     }
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, current.x, drawableHeight - current.y - current.height, keptWidth,
                         keptHeight);

@@ -6,6 +6,7 @@
 #include "shell/display.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@ static int windowedWidth = 640, windowedHeight = 480;  // the window's size outs
 static int windowedX = 0, windowedY = 0;               // and its place, once it had one outside full screen
 static bool windowedPlaceKnown = false;
 static bool frameFitted = false;  // the window manager's frame has been seen once and kept on the desktop
+static bool compositorRuns = false;  // as last asked: at the window's creation and whenever it became active
 
 static bool onWayland()
 {
@@ -38,6 +40,22 @@ static int windowDisplay()
 {
     int display = SDL_GetWindowDisplayIndex(mainWindow);
     return display < 0 ? 0 : display;
+}
+
+// A compositor holds every window's last picture: always on Wayland, on X11 where a compositing manager
+// owns the screen's selection for it. X11 without one keeps none of a covered window's pixels.
+static bool askForCompositor()
+{
+    if (onWayland())
+        return true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(mainWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
 }
 
 bool openWindowSystem(std::string& error)
@@ -94,6 +112,7 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
         return false;
     }
     SDL_SetWindowMinimumSize(mainWindow, 160, 120);
+    compositorRuns = askForCompositor();
     SDL_ShowCursor(SDL_DISABLE);
     glContext = SDL_GL_CreateContext(mainWindow);
     if (!glContext)
@@ -210,10 +229,9 @@ void desktopSize(int32_t& width, int32_t& height)
     height = area.h;
 }
 
-// A Wayland compositor holds every surface's last buffer; X11 without a compositing manager keeps none.
 bool windowKeepsItsPicture()
 {
-    return onWayland();
+    return compositorRuns;
 }
 
 WindowGeometry windowGeometry()
@@ -262,6 +280,9 @@ static bool translate(const SDL_Event& e, ShellEvent& event)
             return true;
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // A compositing manager may have come or gone; asked only now, as each time costs a round trip.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                compositorRuns = askForCompositor();
             event.kind = ShellEventKind::activate;
             event.active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             return true;

@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
 import demo_pack  # noqa: E402
 import xvfb  # noqa: E402
 
-BUILD = demo_pack.BUILD
+BUILD = os.path.abspath(demo_pack.BUILD)
 LIBRARY = os.path.join(BUILD, "lib", "afterglow-sfx.so")
 # Numbers its samples in the order the game loads them: IN00 to IN04 are 1 to 5, SHOOT 6, DIE00 to DIE04
 # 7 to 11.
