@@ -1,6 +1,6 @@
-// How the real program shows its picture: its command line, the window it asks for, vsync, the switch
-// between window and full screen, and the game's pace. Written over the window system, so that tests run
-// it against a stand-in.
+// How the real program shows its picture: its command line, the window it asks for and its size on the
+// desktop, vsync, and the switch between window and full screen. Written over the window system, so that
+// tests run it against a stand-in.
 #pragma once
 
 #include <atomic>

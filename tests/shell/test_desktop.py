@@ -92,6 +92,7 @@ def run_game(screen, args, manager, check, env=None):
         shutil.rmtree(folder, ignore_errors=True)
 
 
+@xvfb.sanitizers("address")
 def test_a_window_larger_than_the_desktop_opens_on_it_in_its_own_proportions():
     """--window=2400x1800 on a 1920x1080 desktop: 1440x1080 without a window manager, at the top of the
     screen; with one, smaller still, so that its frame fits too."""
@@ -133,6 +134,7 @@ def test_leaving_full_screen_puts_the_window_back_where_it_was():
     run_game(screen, ["--window"], True, check)
 
 
+@xvfb.sanitizers("address")
 def test_an_uncovered_window_shows_its_last_picture_again():
     """Without a window manager there is no compositor: a window covered while the game is not active (the
     other window has the focus) loses its pixels. Once uncovered it shows the game's last picture again,
