@@ -33,8 +33,7 @@ class WindowManager:
         return self
 
     def __exit__(self, *exc):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
+        xvfb.stop(self.proc)
 
     def xprop(self, *args):
         return subprocess.run(["xprop", *args], env=self.x.env(), capture_output=True, text=True, timeout=10).stdout
@@ -167,8 +166,7 @@ def test_an_uncovered_window_shows_its_last_picture_again():
             wait_for("the cover", lambda: not backdrop_shown(x, window), proc)
             shown = swaps(folder)
         finally:
-            cover.terminate()
-            cover.wait(timeout=10)
+            xvfb.stop(cover)
         wait_for("the picture again", lambda: backdrop_shown(x, window), proc)
         assert swaps(folder) - shown <= 2, f"{swaps(folder) - shown} pictures shown while inactive"
 

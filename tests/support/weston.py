@@ -42,12 +42,7 @@ class Weston:
 
     def __exit__(self, *exc):
         if self.proc:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            xvfb.stop(self.proc)
         if self.log:
             self.log.close()
         shutil.rmtree(self.runtime, ignore_errors=True)

@@ -57,12 +57,7 @@ class Xvfb:
 
     def __exit__(self, *exc):
         if self.proc:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            stop(self.proc)
 
     def env(self, **extra):
         env = dict(os.environ)
@@ -129,6 +124,16 @@ class Xvfb:
             subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", self.display,
                             "-frames:v", "1", "-pix_fmt", "rgb24", path], env=self.env(), check=True, timeout=30)
             return read_png(path)
+
+
+def stop(proc, timeout=5):
+    """Ends a server the test started: asked to, then killed if it takes longer than timeout seconds."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def picture_rect(width, height):
