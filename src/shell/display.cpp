@@ -91,7 +91,7 @@ void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& wid
 
 void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h)
 {
-    if (w <= width && h <= height)
+    if ((w <= width && h <= height) || width <= 0 || height <= 0 || w <= 0 || h <= 0)
         return;
     if (int64_t(w) * height > int64_t(h) * width) {
         h = int32_t(int64_t(h) * width / w);

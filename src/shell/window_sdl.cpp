@@ -177,7 +177,8 @@ void leaveFullscreen()
     if (windowedPlaceKnown)
         SDL_SetWindowPosition(mainWindow, windowedX, windowedY);
     else
-        SDL_SetWindowPosition(mainWindow, area.x + (area.w - windowedWidth) / 2, area.y + (area.h - windowedHeight) / 2);
+        SDL_SetWindowPosition(mainWindow, area.x + (area.w - windowedWidth) / 2,
+                              area.y + (area.h - windowedHeight) / 2);
 }
 
 // A window manager frames the window some time after it is shown, and SDL learns the frame's size from it

@@ -216,9 +216,9 @@ def test_on_wayland_the_game_shows_and_plays_with_and_without_mode_switch():
         for args in ([], ["--mode-switch"]):
             if os.path.exists(os.path.join(folder, "swaps.log")):
                 os.remove(os.path.join(folder, "swaps.log"))
+            counted = xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log"))
             with xvfb.Xvfb(1280, 720) as x, weston.Weston(x, 1280, 720) as desktop:
-                proc = desktop.start(os.path.join(folder, "afterglow"), folder, args,
-                                     **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log")),
+                proc = desktop.start(os.path.join(folder, "afterglow"), folder, args, **counted,
                                      SDL_AUDIODRIVER="dummy")
                 # Frames after the first come only once the window is active.
                 wait_for("frames on Wayland", lambda: swaps(folder) > 10, proc)

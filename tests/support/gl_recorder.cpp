@@ -317,12 +317,15 @@ const GLubyte* glGetString(GLenum name)
 void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei w,
                          GLsizei h)
 {
-    record("glCopyTexSubImage2D",
-           {double(target), double(level), double(xoffset), double(yoffset), double(x), double(y), double(w), double(h)});
+    record("glCopyTexSubImage2D", {double(target), double(level), double(xoffset), double(yoffset), double(x),
+                                   double(y), double(w), double(h)});
 }
 void glPushAttrib(GLbitfield mask) { record("glPushAttrib", {double(mask)}); }
 void glPopAttrib() { record("glPopAttrib"); }
-void glTexEnvi(GLenum target, GLenum pname, GLint value) { record("glTexEnvi", {double(target), double(pname), double(value)}); }
+void glTexEnvi(GLenum target, GLenum pname, GLint value)
+{
+    record("glTexEnvi", {double(target), double(pname), double(value)});
+}
 void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)
 {
     record("glReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type), address(pixels)});
