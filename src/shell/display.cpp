@@ -12,16 +12,19 @@ const char* const displayUsage =
     "bars beside or above it.\n"
     "\n"
     "  --mode-switch    switch the display to 640x480, as the demo first did, and give the desktop its mode\n"
-    "                   back at the end; where the display has no 640x480 mode, plays as without options\n"
+    "                   back at the end; where the display has no 640x480 mode (Wayland), plays as without\n"
+    "                   options\n"
     "  --window[=WxH]   play in an ordinary resizable window, WxH large (default: the largest multiple of\n"
-    "                   640x480 that fits in about 80% of the desktop), the picture scaled to fit it\n"
+    "                   320x240 that fits in about 80% of the desktop, 960x720 on 1920x1080), the picture\n"
+    "                   scaled to fit it; a window larger than the desktop is made smaller to fit it\n"
     "  --no-vsync       draw as fast as possible instead of in step with the display, for benchmarks\n"
     "\n"
-    "Alt+Enter or F11 switches between full screen and a window. Frames are shown in step with the\n"
-    "display (adaptive vsync where the driver has it); the demo keeps time by its music either way. The\n"
-    "game, whose timers count frames, draws at most 60 frames a second on every display.\n";
+    "Alt+Enter or F11 switches between full screen and a window, which comes back where it was. Frames are\n"
+    "shown in step with the display (adaptive vsync where the driver has it). The demo keeps time by its\n"
+    "music and the game by the clock, 60 steps a second, so both play at the same speed at any frame rate.\n";
 
 std::atomic<bool> displayModeSwitched{false};
+bool windowShowedPicture = false;
 static DisplayOptions chosen;
 static bool fullscreen = false;
 
@@ -79,17 +82,30 @@ OptionsResult parseDisplayOptions(int argc, char** argv, DisplayOptions& options
 
 void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& width, int32_t& height)
 {
-    int32_t times = 1;
-    while (640 * (times + 1) * 5 <= desktopWidth * 4 && 480 * (times + 1) * 5 <= desktopHeight * 4)
-        ++times;
-    width = 640 * times;
-    height = 480 * times;
+    // Half steps of 640x480: whole multiples alone leave a 1080p desktop with 640x480, 44% of its height.
+    int32_t halves = 2;
+    while (320 * (halves + 1) * 5 <= desktopWidth * 4 && 240 * (halves + 1) * 5 <= desktopHeight * 4)
+        ++halves;
+    width = 320 * halves;
+    height = 240 * halves;
 }
 
-static void sayNo640x480()
+void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h)
 {
-    std::fprintf(stderr, "%s: the display offers no 640x480 mode; playing full screen at its own "
-                         "resolution\n", programName);
+    if ((w <= width && h <= height) || width <= 0 || height <= 0 || w <= 0 || h <= 0)
+        return;
+    if (int64_t(w) * height > int64_t(h) * width) {
+        h = int32_t(int64_t(h) * width / w);
+        w = width;
+    } else {
+        w = int32_t(int64_t(w) * height / h);
+        h = height;
+    }
+}
+
+static void sayNo640x480(const std::string& why)
+{
+    std::fprintf(stderr, "%s: %s; playing full screen at the display's own resolution\n", programName, why.c_str());
 }
 
 static void enterFullscreen()
@@ -99,7 +115,7 @@ static void enterFullscreen()
             displayModeSwitched = true;
             return;
         }
-        sayNo640x480();
+        sayNo640x480("the display refused its 640x480 mode");
     }
     enterDesktopFullscreen();
 }
@@ -108,19 +124,30 @@ void openDisplay(const DisplayOptions& options)
 {
     chosen = options;
     displayModeSwitched = false;
+    windowShowedPicture = false;
     // A mode can only be set for a window that exists, so the mode switch follows the window; where no
     // such mode exists the window is made as in the default, full screen from the start.
-    bool switching = options.kind == DisplayKind::modeSwitch && hasDisplayMode640x480();
-    if (options.kind == DisplayKind::modeSwitch && !switching)
-        sayNo640x480();
+    std::string why;
+    bool switching = options.kind == DisplayKind::modeSwitch && hasDisplayMode640x480(why);
+    if (options.kind == DisplayKind::modeSwitch && !switching) {
+        sayNo640x480(why);
+        chosen.kind = DisplayKind::desktop;  // Alt+Enter back to full screen does not try again either
+    }
     int32_t width = options.windowWidth, height = options.windowHeight;
+    int32_t desktopWidth = 640, desktopHeight = 480;
+    desktopSize(desktopWidth, desktopHeight);
     if (switching) {
         width = 640;
         height = 480;
     } else if (width == 0) {
-        int32_t desktopWidth = 640, desktopHeight = 480;
-        desktopSize(desktopWidth, desktopHeight);
         defaultWindowSize(desktopWidth, desktopHeight, width, height);
+    } else {
+        // A window larger than the desktop would open partly off it, out of reach of its own frame.
+        int32_t askedWidth = width, askedHeight = height;
+        fitWindowSize(desktopWidth, desktopHeight, width, height);
+        if (width != askedWidth || height != askedHeight)
+            std::fprintf(stderr, "afterglow: a %dx%d window does not fit the desktop's %dx%d; it opens at %dx%d\n",
+                         askedWidth, askedHeight, desktopWidth, desktopHeight, width, height);
     }
     std::string error;
     if (!createWindow(width, height, options.kind != DisplayKind::window && !switching, error))
@@ -150,19 +177,4 @@ void restoreDisplayMode()
 {
     if (displayModeSwitched.exchange(false))
         restoreDesktopMode();
-}
-
-int64_t frameWait(FramePace& pace, int64_t now)
-{
-    constexpr int64_t second = 1'000'000'000, rate = 60;
-    // Slot k lies at origin + k/60 s, computed from the origin each time, so the schedule never drifts.
-    int64_t due = pace.origin + pace.slot * second / rate;
-    if (pace.slot >= 0 && now < due)
-        return due - now;
-    if (pace.slot < 0 || now - due >= second / rate) {
-        pace.origin = now;
-        pace.slot = 0;
-    }
-    ++pace.slot;
-    return 0;
 }

@@ -1,6 +1,6 @@
-// How the real program shows its picture: its command line, the window it asks for, vsync, the switch
-// between window and full screen, and the game's pace. Written over the window system, so that tests run
-// it against a stand-in.
+// How the real program shows its picture: its command line, the window it asks for and its size on the
+// desktop, vsync, and the switch between window and full screen. Written over the window system, so that
+// tests run it against a stand-in.
 #pragma once
 
 #include <atomic>
@@ -26,21 +26,15 @@ extern const char* const displayUsage;  // the options above, for --help
 // On error, message says what is wrong with the command line.
 OptionsResult parseDisplayOptions(int argc, char** argv, DisplayOptions& options, std::string& message);
 
-// The largest whole multiple of 640x480 within 80% of the desktop, 640x480 at least.
+// The largest multiple of 320x240 within 80% of the desktop's free area, 640x480 at least: more than half
+// its height on every common desktop, 960x720 on 1080p.
 void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& width, int32_t& height);
+// A size made smaller, in its own proportions, until it fits within width x height; unchanged where it does.
+void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
 
 // The window as the options ask, and the swap interval: adaptive vsync, else plain vsync, else none.
 void openDisplay(const DisplayOptions& options);
 void toggleFullscreen();  // Alt+Enter and F11, in every kind of display
 void restoreDisplayMode();  // the desktop's own mode back, where the program switched it
 extern std::atomic<bool> displayModeSwitched;  // read by the signal thread
-
-// The game's timers count drawn frames, so it draws on a steady schedule of 60 frames a second.
-struct FramePace {
-    int64_t origin = 0;  // monotonic nanoseconds of slot 0
-    int64_t slot = -1;   // the next slot; -1 before the first frame
-};
-
-// Nanoseconds to wait before the next frame; 0: draw it now, and its slot is taken. A frame that comes
-// more than one slot late starts the schedule again from itself rather than drawing a burst to catch up.
-int64_t frameWait(FramePace& pace, int64_t now);
+extern bool windowShowedPicture;  // the window has shown a picture (the loading picture or a frame)

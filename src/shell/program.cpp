@@ -1,5 +1,5 @@
 // The real program's shell over the window system: the display as the command line asks, the start-up,
-// the message loop with the game's pace, and every way out, each of which gives the desktop its mode back.
+// the message loop with its frame clock, and every way out, each of which gives the desktop its mode back.
 #include "demo/demo.h"
 #include "game/game.h"
 #include "render/picture.h"
@@ -19,6 +19,7 @@ static bool windowSystemOpen = false;
 static std::atomic<int> pendingSignal{0};
 static std::atomic<bool> endingOnSignal{false};  // the main thread has left its loop for the signal
 static int32_t drawableWidth = 0, drawableHeight = 0;
+static bool redrawPending = false;  // the window system lost the window's pixels
 
 // Ends the process without running static destructors: the clock thread and the audio output are still
 // running and must not see the state they read torn down under them.
@@ -51,6 +52,28 @@ static void beginFrame()
     clearPictureBars();
 }
 
+// Where the window system may lose the window's pixels, the picture of each frame is kept before it is
+// shown, so that a window uncovered while no frames are drawn shows it again.
+static void showPicture()
+{
+    if (!windowKeepsItsPicture())
+        keepShownPicture();
+    swapWindow();
+    windowShowedPicture = true;
+}
+
+// Once every waiting event is handled, so that several exposures draw once, and none after an Escape
+// waiting behind them. While frames are drawn the next one paints the window anyway.
+static void drawPictureAgain()
+{
+    redrawPending = false;
+    if (appActive || !windowShowedPicture || windowKeepsItsPicture())
+        return;
+    beginFrame();
+    if (drawKeptPicture())
+        swapWindow();
+}
+
 static void handleEvent(ShellEvent event)
 {
     if (event.kind == ShellEventKind::mouseMove || event.kind == ShellEventKind::leftDown ||
@@ -68,12 +91,16 @@ static void handleEvent(ShellEvent event)
     case ShellAction::toggleFullscreen:
         toggleFullscreen();
         break;
+    case ShellAction::redraw:
+        redrawPending = true;
+        break;
     }
 }
 
 void runMessageLoop()
 {
-    FramePace pace;
+    // The frame clock leaves out the time spent inactive, so that the game pauses while nothing is drawn.
+    int64_t inactiveSince = -1, inactive = 0;
     for (;;) {
         ShellEvent event;
         if (pollWindowEvent(event)) {
@@ -82,22 +109,26 @@ void runMessageLoop()
             handleEvent(event);
             continue;
         }
-        if (!appActive) {
-            // Nothing is drawn while inactive; wait for the next event instead of spinning a core.
+        if (redrawPending)
+            drawPictureAgain();
+        // Nothing is drawn while inactive; the loop waits for the next event instead of spinning a core. A
+        // window that has shown nothing yet draws its first frame all the same: a Wayland compositor maps
+        // no surface before it has a picture, so the window would never become active.
+        if (!appActive && windowShowedPicture) {
+            if (inactiveSince < 0)
+                inactiveSince = monotonicNanoseconds();
             waitWindowEvent(monotonicNanoseconds() + 50'000'000);
             continue;
         }
-        // The game steps once per frame; early frames wait for their slot, with events still handled.
-        if (optionalLibrary) {
-            int64_t now = monotonicNanoseconds();
-            if (int64_t wait = frameWait(pace, now)) {
-                waitWindowEvent(now + wait);
-                continue;
-            }
+        int64_t now = monotonicNanoseconds();
+        if (inactiveSince >= 0) {
+            inactive += now - inactiveSince;
+            inactiveSince = -1;
         }
+        frameClock = now - inactive;
         beginFrame();
         renderFrame();
-        swapWindow();
+        showPicture();
     }
 }
 
@@ -121,7 +152,7 @@ static void restoreOnSignal(int signal)
 void presentFrame()
 {
     hideCursor();
-    swapWindow();
+    showPicture();
 }
 
 void postQuit()

@@ -10,11 +10,22 @@
 // Input state, written between frames by handleShellEvent and read by frame code (main thread only).
 extern int32_t appActive;      // nonzero while the application is active; frames are drawn only then
 extern int32_t mousePosition;  // x in the low 16 bits, y in the high 16 bits, picture pixels from the top-left
-extern uint8_t mousePressed;   // a left press arrived and no move, release or shot has cleared it since
+// Left presses that no shot has taken yet, oldest first, each where it was pressed (packed as mousePosition).
+// A press waits for the frame that fires it: a release or a move that follows it before that frame does not
+// take it back, so a quick tap or a click on the move is a shot all the same. Presses beyond the last slot,
+// all within one frame, are dropped.
+constexpr int pendingPressSlots = 4;
+extern uint8_t mousePressed;  // how many presses wait, 0 to pendingPressSlots
+extern int32_t pressPositions[pendingPressSlots];
+bool takePress(int32_t& position);  // the oldest waiting press, removed; false when none waits
+// When the frame being drawn began: nanoseconds of a monotonic clock that stands still while the
+// application is inactive, set by the message loop before each frame. The game paces its steps by it.
+extern int64_t frameClock;
 
 enum class ShellEventKind {
     mouseMove, leftDown, leftUp, keyDown, activate, closeRequest,
     toggleFullscreen,  // Alt+Enter or F11
+    expose,            // the window system lost the window's pixels (it was covered, with no compositor)
     quit,              // ends the message loop
 };
 
@@ -32,7 +43,7 @@ struct WindowGeometry {
     int32_t drawableWidth, drawableHeight;
 };
 
-enum class ShellAction { none, requestClose, quit, toggleFullscreen };
+enum class ShellAction { none, requestClose, quit, toggleFullscreen, redraw };
 
 // The window procedure: updates the input state and says what the loop must post next.
 ShellAction handleShellEvent(const ShellEvent& event);

@@ -4,7 +4,10 @@
 #include "shell/shell.h"
 #include "shell/window_system.h"
 
+#include "shell/display.h"
+
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,47 @@ static SDL_Window* mainWindow = nullptr;
 static SDL_GLContext glContext = nullptr;
 static Uint32 closeRequestEvent = 0;
 static int windowedWidth = 640, windowedHeight = 480;  // the window's size outside full screen
+static int windowedX = 0, windowedY = 0;               // and its place, once it had one outside full screen
+static bool windowedPlaceKnown = false;
+static bool frameFitted = false;  // the window manager's frame has been seen once and kept on the desktop
+static bool compositorRuns = false;  // as last asked: at the window's creation and whenever it became active
+
+static bool onWayland()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "wayland") == 0;
+}
+
+// The free area of a display, without the panels that window managers announce.
+static SDL_Rect freeArea(int display)
+{
+    SDL_Rect area = {0, 0, 640, 480};
+    if (SDL_GetDisplayUsableBounds(display, &area) != 0 || area.w <= 0 || area.h <= 0)
+        SDL_GetDisplayBounds(display, &area);
+    return area;
+}
+
+static int windowDisplay()
+{
+    int display = SDL_GetWindowDisplayIndex(mainWindow);
+    return display < 0 ? 0 : display;
+}
+
+// A compositor holds every window's last picture: always on Wayland, on X11 where a compositing manager
+// owns the screen's selection for it. X11 without one keeps none of a covered window's pixels.
+static bool askForCompositor()
+{
+    if (onWayland())
+        return true;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(mainWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    Display* display = info.info.x11.display;
+    char selection[32];
+    std::snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", DefaultScreen(display));
+    return XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
+}
 
 // The displays SDL looks for, as the environment names them, so that a missing one is named.
 static std::string displaysTried()
@@ -68,7 +112,10 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN;
     windowedWidth = width;
     windowedHeight = height;
-    SDL_Rect place = {int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), width, height};
+    windowedPlaceKnown = false;
+    frameFitted = false;
+    SDL_Rect area = freeArea(0);
+    SDL_Rect place = {area.x + (area.w - width) / 2, area.y + (area.h - height) / 2, width, height};
     // A full-screen window is made as large as the display: window managers show it full screen from its
     // first frame, and where none runs, no one else would make it so.
     if (fullscreen) {
@@ -81,6 +128,7 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
         return false;
     }
     SDL_SetWindowMinimumSize(mainWindow, 160, 120);
+    compositorRuns = askForCompositor();
     SDL_ShowCursor(SDL_DISABLE);
     glContext = SDL_GL_CreateContext(mainWindow);
     if (!glContext)
@@ -94,46 +142,89 @@ static bool isFullscreen()
     return SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN;
 }
 
-// The size a user gave the window is the one it gets back after full screen.
-static void keepWindowedSize()
+// The size and place a user gave the window are the ones it gets back after full screen.
+static void keepWindowedPlace()
 {
-    if (!isFullscreen())
-        SDL_GetWindowSize(mainWindow, &windowedWidth, &windowedHeight);
+    if (isFullscreen())
+        return;
+    SDL_GetWindowSize(mainWindow, &windowedWidth, &windowedHeight);
+    SDL_GetWindowPosition(mainWindow, &windowedX, &windowedY);
+    windowedPlaceKnown = true;
 }
 
-// Only an exact 640x480 mode is taken: a nearby mode would change the picture's proportions.
+// Only an exact 640x480 mode is taken: a nearby mode would change the picture's proportions. Wayland lets
+// no program change the display's mode: SDL offers modes there, but only stretches the window's picture
+// over the whole output, a 4:3 picture to 16:9.
 static bool find640x480(int display, SDL_DisplayMode& mode)
 {
     SDL_DisplayMode wanted = {SDL_PIXELFORMAT_RGB888, 640, 480, 0, nullptr};
-    return SDL_GetClosestDisplayMode(display, &wanted, &mode) && mode.w == 640 && mode.h == 480;
+    return !onWayland() && SDL_GetClosestDisplayMode(display, &wanted, &mode) && mode.w == 640 && mode.h == 480;
 }
 
-bool hasDisplayMode640x480()
+bool hasDisplayMode640x480(std::string& why)
 {
     SDL_DisplayMode mode;
-    return find640x480(0, mode);
+    if (find640x480(0, mode))
+        return true;
+    why = onWayland() ? "Wayland lets no program switch the display's mode" : "the display offers no 640x480 mode";
+    return false;
 }
 
 bool enterDisplayMode640x480()
 {
-    keepWindowedSize();
+    keepWindowedPlace();
     SDL_DisplayMode mode;
-    int display = SDL_GetWindowDisplayIndex(mainWindow);
-    return find640x480(display < 0 ? 0 : display, mode) && SDL_SetWindowDisplayMode(mainWindow, &mode) == 0 &&
+    return find640x480(windowDisplay(), mode) && SDL_SetWindowDisplayMode(mainWindow, &mode) == 0 &&
            SDL_SetWindowFullscreen(mainWindow, SDL_WINDOW_FULLSCREEN) == 0;
 }
 
 void enterDesktopFullscreen()
 {
-    keepWindowedSize();
+    keepWindowedPlace();
     SDL_SetWindowFullscreen(mainWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void leaveFullscreen()
 {
+    // The monitor of the full screen, before leaving it moves the window anywhere.
+    SDL_Rect area = freeArea(windowDisplay());
     restoreDesktopMode();
     SDL_SetWindowSize(mainWindow, windowedWidth, windowedHeight);
-    SDL_SetWindowPosition(mainWindow, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    if (windowedPlaceKnown)
+        SDL_SetWindowPosition(mainWindow, windowedX, windowedY);
+    else
+        SDL_SetWindowPosition(mainWindow, area.x + (area.w - windowedWidth) / 2,
+                              area.y + (area.h - windowedHeight) / 2);
+}
+
+// A window manager frames the window some time after it is shown, and SDL learns the frame's size from it
+// only then: the first time it is known, a window whose frame reaches past the free area is made smaller
+// and moved into it. Later sizes and places are the user's.
+static void keepFrameOnDesktop()
+{
+    if (frameFitted || isFullscreen())
+        return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(mainWindow, &top, &left, &bottom, &right) != 0 || top + left + bottom + right == 0)
+        return;
+    frameFitted = true;
+    SDL_Rect area = freeArea(windowDisplay());
+    int x = 0, y = 0;
+    int32_t w = 0, h = 0;
+    SDL_GetWindowPosition(mainWindow, &x, &y);
+    SDL_GetWindowSize(mainWindow, &w, &h);
+    int roomWidth = area.w - left - right, roomHeight = area.h - top - bottom;
+    bool inside = x - left >= area.x && y - top >= area.y && x + w + right <= area.x + area.w &&
+                  y + h + bottom <= area.y + area.h;
+    if (inside || roomWidth < 160 || roomHeight < 120)
+        return;
+    if (w > roomWidth || h > roomHeight) {
+        fitWindowSize(roomWidth, roomHeight, w, h);
+        SDL_SetWindowSize(mainWindow, w, h);
+        windowedWidth = w;
+        windowedHeight = h;
+    }
+    SDL_SetWindowPosition(mainWindow, area.x + left + (roomWidth - w) / 2, area.y + top + (roomHeight - h) / 2);
 }
 
 // Leaving full screen gives the desktop its own mode back where it was switched. Resizing the window, as
@@ -150,11 +241,14 @@ bool setSwapInterval(int32_t interval)
 
 void desktopSize(int32_t& width, int32_t& height)
 {
-    SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(0, &bounds) == 0) {
-        width = bounds.w;
-        height = bounds.h;
-    }
+    SDL_Rect area = freeArea(0);
+    width = area.w;
+    height = area.h;
+}
+
+bool windowKeepsItsPicture()
+{
+    return compositorRuns;
 }
 
 WindowGeometry windowGeometry()
@@ -197,7 +291,15 @@ static bool translate(const SDL_Event& e, ShellEvent& event)
         return true;
     }
     case SDL_WINDOWEVENT:
+        keepFrameOnDesktop();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            event.kind = ShellEventKind::expose;
+            return true;
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED || e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            // A compositing manager may have come or gone; asked only now, as each time costs a round trip.
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                compositorRuns = askForCompositor();
             event.kind = ShellEventKind::activate;
             event.active = e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED;
             return true;

@@ -9,17 +9,24 @@
 
 bool openWindowSystem(std::string& error);  // false, with the reason, where no display can show a window
 // The window, with a double-buffered GL context current on it: full screen at the desktop's own size, or
-// a decorated, resizable window of that size (window coordinates), centred. Outside full screen it has
-// that size in every case.
+// a decorated, resizable window of that size (window coordinates), centred on the desktop's free area.
+// Outside full screen it has that size in every case; where a window manager's frame would then reach
+// past the desktop, the window shrinks to fit once the frame's size is known.
 bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& error);
-bool hasDisplayMode640x480();    // the display offers an exact 640x480 mode
+// Whether the display can be switched to an exact 640x480 mode; where not, why not.
+bool hasDisplayMode640x480(std::string& why);
 bool enterDisplayMode640x480();  // switches the display to it and fills it; false where that fails
 void enterDesktopFullscreen();   // the whole display, at its own mode
-void leaveFullscreen();          // back to the window at its size; a switched display gets its own mode back
+// Back to the window at its size, where it was before full screen on the monitor it was on, or centred on
+// the monitor of the full screen where it started full screen; a switched display gets its own mode back.
+void leaveFullscreen();
 void restoreDesktopMode();       // on the way out: only the display's own mode back, nothing waited for
 bool setSwapInterval(int32_t interval);  // false where the driver refuses it
-void desktopSize(int32_t& width, int32_t& height);
+void desktopSize(int32_t& width, int32_t& height);  // the free area of the desktop, without its panels
 WindowGeometry windowGeometry();
+// Whether the window system keeps the window's last picture by itself (a compositor does), so that none
+// need be kept for it to be drawn again after it was covered.
+bool windowKeepsItsPicture();
 
 // Events as the shell sees them; pointer positions in window coordinates. false when none is waiting.
 bool pollWindowEvent(ShellEvent& event);

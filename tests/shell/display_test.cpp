@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <unistd.h>
@@ -21,6 +22,7 @@ static std::function<void()> onInitDemo;
 static std::function<void(int frame)> onFrame;
 static int64_t frameCost = 0;  // nanoseconds of the test clock a frame takes
 static std::vector<int64_t> frameTimes;
+static std::vector<int64_t> frameClocks;  // frameClock as each frame saw it
 
 void descrambleLibraryNames() {}
 void startDemoPreload() {}
@@ -34,6 +36,7 @@ void initDemo()
 void renderFrame()
 {
     frameTimes.push_back(testWindow.now);
+    frameClocks.push_back(frameClock);
     testWindow.now += frameCost;
     if (onFrame)
         onFrame(int(frameTimes.size()));
@@ -52,11 +55,15 @@ protected:
         onFrame = nullptr;
         frameCost = 0;
         frameTimes.clear();
+        frameClocks.clear();
         appActive = 0;
     }
 
     static void queue(ShellEvent event) { testWindow.events.push_back(event); }
     static void queueActivation() { queue({ShellEventKind::activate, 0, 0, false, 1}); }
+    static void queueAt(int64_t moment, ShellEvent event) { testWindow.later.push_back({moment, event}); }
+    static ShellEvent activation(int32_t active) { return {ShellEventKind::activate, 0, 0, false, active}; }
+    static int swaps() { return int(std::count(testWindow.calls.begin(), testWindow.calls.end(), "swapWindow")); }
 };
 
 OptionsResult parse(std::vector<std::string> args, DisplayOptions& options, std::string& message)
@@ -124,21 +131,39 @@ TEST(DisplayOptions, WrongCommandLinesAreRefusedWithAReason)
     EXPECT_EQ(parse({"--window", "--help"}, options, message), OptionsResult::help);
 }
 
-TEST(DisplayOptions, DefaultWindowIsTheLargestMultipleWithinFourFifthsOfTheDesktop)
+TEST(DisplayOptions, DefaultWindowIsTheLargestHalfStepWithinFourFifthsOfTheDesktop)
 {
     struct Case {
         int32_t desktopWidth, desktopHeight, width, height;
     };
     const Case cases[] = {
-        {1920, 1080, 640, 480},   {2560, 1440, 1280, 960},  {3840, 2160, 1920, 1440}, {5120, 2880, 2560, 1920},
-        {1600, 1200, 1280, 960},  {1366, 768, 640, 480},    {1280, 1024, 640, 480},   {800, 600, 640, 480},
-        {640, 480, 640, 480},     {2400, 1200, 1280, 960},
+        {1920, 1080, 960, 720},   {1920, 1040, 960, 720},   {2560, 1440, 1280, 960},  {3840, 2160, 2240, 1680},
+        {5120, 2880, 2880, 2160}, {1600, 1200, 1280, 960},  {1366, 768, 640, 480},    {1280, 1024, 960, 720},
+        {1280, 800, 640, 480},    {800, 600, 640, 480},     {640, 480, 640, 480},     {2400, 1200, 1280, 960},
     };
     for (const Case& c : cases) {
         int32_t width = 0, height = 0;
         defaultWindowSize(c.desktopWidth, c.desktopHeight, width, height);
         EXPECT_EQ(width, c.width) << c.desktopWidth << "x" << c.desktopHeight;
         EXPECT_EQ(height, c.height) << c.desktopWidth << "x" << c.desktopHeight;
+        EXPECT_GE(2 * height, c.desktopHeight) << c.desktopWidth << "x" << c.desktopHeight << ": under half its height";
+    }
+}
+
+TEST(DisplayOptions, AWindowTooLargeForTheDesktopShrinksInItsOwnProportions)
+{
+    struct Case {
+        int32_t areaWidth, areaHeight, width, height, fitWidth, fitHeight;
+    };
+    const Case cases[] = {
+        {1920, 1080, 2400, 1800, 1440, 1080}, {1920, 1080, 3000, 1000, 1920, 640}, {1920, 1080, 800, 600, 800, 600},
+        {1920, 1080, 1920, 1080, 1920, 1080}, {1280, 1024, 1280, 1025, 1278, 1024}, {640, 480, 16384, 120, 640, 4},
+    };
+    for (const Case& c : cases) {
+        int32_t width = c.width, height = c.height;
+        fitWindowSize(c.areaWidth, c.areaHeight, width, height);
+        EXPECT_EQ(width, c.fitWidth) << c.width << "x" << c.height << " in " << c.areaWidth << "x" << c.areaHeight;
+        EXPECT_EQ(height, c.fitHeight) << c.width << "x" << c.height << " in " << c.areaWidth << "x" << c.areaHeight;
     }
 }
 
@@ -159,6 +184,10 @@ TEST_F(Display, EachKindAsksForItsWindow)
         {"mode switch without the mode", {"--mode-switch"}, false,
          "createWindow 1280x960 fullscreen\nsetSwapInterval -1\n"},
         {"window", {"--window=800x600"}, true, "createWindow 800x600 windowed\nsetSwapInterval -1\n"},
+        {"window as large as the desktop", {"--window=2560x1440"}, true,
+         "createWindow 2560x1440 windowed\nsetSwapInterval -1\n"},
+        {"window larger than the desktop", {"--window=2400x1800"}, true,
+         "createWindow 1920x1440 windowed\nsetSwapInterval -1\n"},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -207,13 +236,16 @@ TEST_F(Display, AltEnterTogglesBetweenWindowAndFullScreenInEveryKind)
         {"default", {}, "leaveFullscreen\nenterDesktopFullscreen\n"},
         {"mode switch", {"--mode-switch"}, "leaveFullscreen\nenterDisplayMode640x480\n"},
         {"window", {"--window"}, "enterDesktopFullscreen\nleaveFullscreen\n"},
+        // A display without the mode (Wayland) is not asked for it again on the way back.
+        {"mode switch without the mode", {"--mode-switch"}, "leaveFullscreen\nenterDesktopFullscreen\n"},
     };
     for (const Case& c : cases) {
         SetUp();
+        testWindow.has640x480 = c.what != std::string("mode switch without the mode");
         openDisplay(parsed(c.args));
         testWindow.calls.clear();
         toggleFullscreen();
-        if (c.args == std::vector<std::string>{"--mode-switch"}) {
+        if (c.what == std::string("mode switch")) {
             EXPECT_FALSE(displayModeSwitched) << "in the window the desktop has its own mode";
         }
         toggleFullscreen();
@@ -244,56 +276,83 @@ TEST_F(Display, TheLoopMapsThePointerIntoThePictureAndFollowsTheDrawable)
     EXPECT_EQ(viewports[1].args, (std::vector<double>{0, 0, 800, 600}));
 }
 
-TEST_F(Display, TheGameDrawsSixtyFramesASecondAndTheDemoAsManyAsItCan)
+// The frame clock is the monotonic clock less the time spent inactive, so that the game's steps pause with
+// its frames; the loop itself sets no pace, for the game or the demo.
+TEST_F(Display, TheFrameClockStandsStillWhileNothingIsDrawn)
+{
+    constexpr int64_t second = 1'000'000'000, ms = 1'000'000;
+    openDisplay({});
+    presentFrame();  // a loading picture: the loop waits for the activation
+    frameCost = 10 * ms;
+    testWindow.now = 5 * second;
+    queueAt(6 * second, activation(1));
+    onFrame = [](int frame) {
+        if (frame == 3)
+            queue(activation(0));
+        if (frame == 5)
+            postQuit();
+    };
+    queueAt(9 * second, activation(1));
+    runMessageLoop();
+    ASSERT_EQ(frameTimes, (std::vector<int64_t>{6 * second, 6 * second + 10 * ms, 6 * second + 20 * ms, 9 * second,
+                                                9 * second + 10 * ms}));
+    // Inactive from 5 s to 6 s and from 6.03 s to 9 s.
+    EXPECT_EQ(frameClocks, (std::vector<int64_t>{5 * second, 5 * second + 10 * ms, 5 * second + 20 * ms,
+                                                 5 * second + 30 * ms, 5 * second + 40 * ms}));
+}
+
+TEST_F(Display, AWindowThatShowedNothingDrawsItsFirstFrameBeforeTheActivation)
 {
     constexpr int64_t second = 1'000'000'000;
-    for (bool game : {true, false}) {
+    for (bool loadingPicture : {false, true}) {
         SetUp();
-        optionalLibrary = game ? &frameCost : nullptr;
-        frameCost = second / 1000;  // a fast machine: a frame takes 1 ms
-        testWindow.now = 5 * second;
-        queueActivation();
-        onFrame = [](int frame) {
-            if (frame == 600)
-                postQuit();
-        };
+        openDisplay({});
+        if (loadingPicture)
+            presentFrame();
+        testWindow.calls.clear();
+        queueAt(2 * second, {ShellEventKind::quit});
         runMessageLoop();
-        ASSERT_EQ(frameTimes.size(), 600u);
-        if (!game) {
-            EXPECT_EQ(frameTimes.back() - frameTimes.front(), 599 * frameCost) << "the demo waited";
-            continue;
-        }
-        // On the schedule's slots to the nanosecond, so it does not drift over ten seconds.
-        for (size_t k = 0; k < frameTimes.size(); ++k)
-            ASSERT_EQ(frameTimes[k], 5 * second + int64_t(k) * second / 60) << "frame " << k;
+        EXPECT_EQ(frameTimes.size(), loadingPicture ? 0u : 1u) << (loadingPicture ? "loading picture" : "nothing");
+        EXPECT_EQ(swaps(), loadingPicture ? 0 : 1) << testWindowCalls();
     }
 }
 
-TEST(FramePace, LateFramesKeepTheScheduleAndFarLateOnesStartItAgain)
+// Each picture shown is kept first, and a window uncovered while no frames are drawn shows the kept one
+// again; where the window system keeps the window's picture itself nothing is kept.
+TEST_F(Display, AnExposedWindowShowsItsLastPictureAgainWhileNoFramesAreDrawn)
 {
-    constexpr int64_t slot = 1'000'000'000 / 60;
-    FramePace pace;
-    EXPECT_EQ(frameWait(pace, 1000), 0) << "the first frame is drawn at once";
-    EXPECT_EQ(frameWait(pace, 1000 + slot / 2), slot - slot / 2) << "an early frame waits for its slot";
-    EXPECT_EQ(frameWait(pace, 1000 + slot + slot / 2), 0) << "half a slot late: drawn at once";
-    EXPECT_EQ(frameWait(pace, 1000 + 2 * slot), 1) << "and the next slot is where it was";
-    EXPECT_EQ(frameWait(pace, 1000 + 2 * slot + 1), 0);
-    // Three slots late (a stall): one frame now, then a slot after it, not a burst of three.
-    int64_t stalled = 1000 + 6 * slot;
-    EXPECT_EQ(frameWait(pace, stalled), 0);
-    EXPECT_EQ(frameWait(pace, stalled), slot);
-    EXPECT_EQ(frameWait(pace, stalled + slot), 0);
-}
+    constexpr int64_t second = 1'000'000'000;
+    for (bool keeps : {false, true}) {
+        SetUp();
+        testWindow.keepsPicture = keeps;
+        openDisplay({});
+        queueActivation();
+        queue({ShellEventKind::expose});  // while frames are drawn: the next frame paints the window
+        onFrame = [](int frame) {
+            if (frame == 2)
+                queue(activation(0));
+        };
+        // Two exposures in one batch draw once.
+        queueAt(second, {ShellEventKind::expose});
+        queueAt(second, {ShellEventKind::expose});
+        queueAt(2 * second, {ShellEventKind::quit});
+        runMessageLoop();
+        const char* what = keeps ? "kept by the window system" : "lost by the window system";
+        ASSERT_EQ(frameTimes.size(), 2u) << what;
+        EXPECT_EQ(glRecorderCalls("glCopyTexSubImage2D").size(), keeps ? 0u : 2u) << what << "\n" << glRecorderNames();
+        EXPECT_EQ(swaps(), keeps ? 2 : 3) << what << "\n" << testWindowCalls();
+        EXPECT_EQ(glRecorderCalls("glPushAttrib").size(), glRecorderCalls("glPopAttrib").size()) << what;
+    }
 
-TEST(FramePace, AFastVsyncDisplayStillGetsSixtyFramesASecond)
-{
-    // Frames offered at 240 Hz for ten seconds.
-    FramePace pace;
-    int drawn = 0;
-    for (int64_t k = 0; k < 2400; ++k)
-        if (frameWait(pace, k * 1'000'000'000 / 240) == 0)
-            ++drawn;
-    EXPECT_EQ(drawn, 600);
+    // An Escape waiting behind the exposure ends the loop before it is drawn.
+    SetUp();
+    openDisplay({});
+    presentFrame();
+    testWindow.calls.clear();
+    queue({ShellEventKind::expose});
+    queue({ShellEventKind::keyDown, 0, 0, true});
+    runMessageLoop();
+    EXPECT_EQ(swaps(), 0) << testWindowCalls();
 }
 
 // The ways out of a run with the display switched to 640x480; each must give the desktop its mode back.

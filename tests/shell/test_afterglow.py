@@ -169,7 +169,7 @@ def test_a_window_of_the_size_asked_for():
 
 @xvfb.sanitizers("address")
 def test_f11_and_alt_enter_leave_full_screen_for_a_window():
-    """On a 1920x1080 screen the window outside full screen is 640x480, centred. (Going back to full screen
+    """On a 1920x1080 screen the window outside full screen is 960x720, centred. (Going back to full screen
     is left to the window manager, which Xvfb has none of.)"""
     for key in ("F11", "alt+Return"):
         with xvfb.Xvfb(1920, 1080) as x:
@@ -177,8 +177,8 @@ def test_f11_and_alt_enter_leave_full_screen_for_a_window():
             window = x.wait_for_window()
             x.wait_for_focus(window)
             x.key(key)
-            xvfb.wait_until(lambda: geometry(x, window) == (640, 300, 640, 480),
-                            f"{key}: the window at 640x480 in the middle (it is at {geometry(x, window)})", 5)
+            xvfb.wait_until(lambda: geometry(x, window) == (480, 180, 960, 720),
+                            f"{key}: the window at 960x720 in the middle (it is at {geometry(x, window)})", 5)
             x.key("Escape")
             code, _, err = xvfb.finish(proc, timeout=10)
             assert code == 0, f"{key}: exit code {code}\n{err}"

@@ -53,8 +53,10 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string&)
     return true;
 }
 
-bool hasDisplayMode640x480()
+bool hasDisplayMode640x480(std::string& why)
 {
+    if (!testWindow.has640x480)
+        why = "the display offers no 640x480 mode";
     return testWindow.has640x480;
 }
 
@@ -92,6 +94,11 @@ void desktopSize(int32_t& width, int32_t& height)
     height = testWindow.desktopHeight;
 }
 
+bool windowKeepsItsPicture()
+{
+    return testWindow.keepsPicture;
+}
+
 WindowGeometry windowGeometry()
 {
     return testWindow.geometry;
@@ -110,8 +117,17 @@ bool pollWindowEvent(ShellEvent& event)
 void waitWindowEvent(int64_t deadline)
 {
     std::lock_guard<std::mutex> hold(lock);
-    if (testWindow.events.empty())
-        testWindow.now = std::max(testWindow.now, deadline);
+    if (!testWindow.events.empty())
+        return;
+    if (!testWindow.later.empty() && testWindow.later.front().first <= deadline) {
+        testWindow.now = std::max(testWindow.now, testWindow.later.front().first);
+        while (!testWindow.later.empty() && testWindow.later.front().first <= testWindow.now) {
+            testWindow.events.push_back(testWindow.later.front().second);
+            testWindow.later.pop_front();
+        }
+        return;
+    }
+    testWindow.now = std::max(testWindow.now, deadline);
 }
 
 void pushWindowEvent(ShellEventKind kind)

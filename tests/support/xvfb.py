@@ -92,12 +92,7 @@ class Xvfb:
 
     def __exit__(self, *exc):
         if self.proc:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=scaled(5))
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            stop(self.proc, timeout=scaled(5))
 
     def env(self, **extra):
         env = dict(os.environ)
@@ -158,6 +153,16 @@ class Xvfb:
                             "-frames:v", "1", "-pix_fmt", "rgb24", path], env=self.env(), check=True,
                            timeout=scaled(30))
             return read_png(path)
+
+
+def stop(proc, timeout=5):
+    """Ends a server the test started: asked to, then killed if it takes longer than timeout seconds."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def picture_rect(width, height):
