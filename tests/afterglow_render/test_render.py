@@ -265,6 +265,7 @@ exit 0
 """
 
 
+@xvfb.sanitizers("address")
 def test_an_ffmpeg_that_fails_its_work_fails_the_capture_and_none_is_left_running():
     """An encoder that closes its input but goes on running, one that takes every frame and ends well having
     written nothing, and a join that writes nothing: the capture fails with a message naming the video, no
