@@ -73,6 +73,8 @@ def test_command_lines_and_their_exit_status():
 
 @xvfb.sanitizers("address")
 def test_a_file_that_is_no_pack_is_refused_with_one_message():
+    """The pack is refused once its start-up reads it, after the stills' folder was made: the folders the run
+    made are taken back, and a folder that was there stays."""
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         noise = os.path.join(out, "noise")
         with open(noise, "wb") as f:
@@ -85,11 +87,15 @@ def test_a_file_that_is_no_pack_is_refused_with_one_message():
         for pack, reason in ((noise, "holds no archive: it has no archive marker after its 4-byte seed"),
                              (jpeg, "holds no archive: it has no archive marker"),
                              (two, "is 2 bytes long, too short to hold its 4-byte seed")):
-            done = render("--data", pack, "--at", "10", "-o", os.path.join(out, "frames"))
+            done = render("--data", pack, "--at", "10", "-o", os.path.join(out, "frames", "new"))
             assert done.returncode == 1, f"{pack}: exit {done.returncode}\n{done.stderr}"
             lines = done.stderr.splitlines()
             assert len(lines) == 1 and f"the data pack '{pack}' {reason}" in lines[0], f"{pack}: {done.stderr}"
-            assert not os.listdir(os.path.join(out, "frames")), "a frame was written"
+            assert not os.path.exists(os.path.join(out, "frames")), f"{pack}: the folders made were left"
+        kept = os.path.join(out, "kept")
+        os.mkdir(kept)
+        done = render("--data", noise, "--at", "10", "-o", kept)
+        assert done.returncode == 1 and os.path.isdir(kept) and not os.listdir(kept), done.stderr
 
 
 @xvfb.sanitizers("address")
@@ -113,6 +119,193 @@ def test_an_existing_video_is_replaced_only_when_told_and_never_another_file():
             assert done.returncode == 1 and message in done.stderr, f"{args}: {done.stderr}"
             assert done.stderr.count("\n") == 1 and not done.stdout, f"{args}: drew first: {done.stderr}"
             assert {name: open(os.path.join(out, name), "rb").read() for name in os.listdir(out)} == files, args
+
+
+def tree(folder):
+    """Every file and folder under folder, with each file's bytes."""
+    found = {}
+    for root, folders, files in os.walk(folder):
+        for name in folders:
+            found[os.path.join(root, name)] = None
+        for name in files:
+            path = os.path.join(root, name)
+            regular = os.path.isfile(path) and not os.path.islink(path)
+            found[path] = open(path, "rb").read() if regular else os.readlink(path) if os.path.islink(path) else None
+    return found
+
+
+def refused_before_drawing(args, message, cwd, env=None, launcher=()):
+    """Runs the renderer on a small frame, which must end at once with the one line that says why. What was
+    wrong, and what it said."""
+    done = subprocess.run([*launcher, RENDER, "--size", "64x48", "--fps", "5", *args], cwd=cwd,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
+                          env=dict(os.environ, **(env or {})))
+    wrong = []
+    if done.returncode != 1 or message not in done.stderr:
+        wrong.append(f"exit {done.returncode}, expected 1 and {message!r} in:\n{done.stderr}")
+    elif done.stderr.count("\n") != 1 or done.stdout:
+        wrong.append(f"said more than the reason, or drew first:\n{done.stdout}{done.stderr}")
+    return wrong, done.stderr
+
+
+@xvfb.sanitizers("address")
+def test_a_render_never_writes_over_the_pack_it_plays():
+    """The pack named as the video or as one of the stills, by its own path, by another path, by a symbolic
+    and by a hard link: refused before anything is drawn, even with --force, and the pack stays whole."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        frames = os.path.join(out, "frames")
+        os.mkdir(frames)
+        pack = os.path.join(out, "self.mp4")
+        shutil.copy(demo_pack.cached(), pack)
+        os.link(pack, os.path.join(out, "linked.mp4"))
+        os.symlink("self.mp4", os.path.join(out, "pointer.mp4"))
+        os.link(pack, os.path.join(frames, "part1-100.png"))
+        os.symlink("../self.mp4", os.path.join(frames, "part2-7.5.png"))
+        before = tree(out)
+        cases = [(["--video", "self.mp4", "-y"], "self.mp4: it is the input file itself"),
+                 (["--video", os.path.join(frames, "..", "self.mp4"), "-y"], "it is the input file itself"),
+                 (["--video", "linked.mp4", "--force"], "linked.mp4: it is the input file itself"),
+                 (["--video", "pointer.mp4", "--force"], "pointer.mp4: it is the input file itself"),
+                 (["--at", "50,100", "-o", "frames"], "frames/part1-100.png: it is the input file itself"),
+                 (["--at", "7.5", "--part", "2", "-o", "./frames/"], "part2-7.5.png: it is the input file itself")]
+        wrong = []
+        for args, message in cases:
+            problems, _ = refused_before_drawing(["--data", "self.mp4", *args], message, out)
+            wrong += [f"{args}: {problem}" for problem in problems]
+            if tree(out) != before:
+                wrong.append(f"{args}: the files changed")
+                break
+    assert not wrong, "\n\n".join(wrong)
+
+
+@xvfb.sanitizers("address")
+def test_a_video_that_cannot_be_made_is_refused_before_drawing():
+    """A name without the extension that tells ffmpeg the container, a container that cannot hold H.264 with
+    AAC, a folder, a device, a named pipe, or no folder for the working files: one line at once, and nothing
+    written anywhere."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        os.mkdir(os.path.join(out, "folder"))
+        os.mkfifo(os.path.join(out, "pipe.mp4"))
+        shutil.copy(demo_pack.cached(), os.path.join(out, "data"))
+        before = tree(out)
+        every = ".MP4, .M4V, .MKV, .MOV or .AVI"
+        cases = [("noext", {}, "noext: ffmpeg tells the video's container from the name's extension, and it has "
+                               "none; name it " + every),
+                 ("demo.", {}, "and it has none"),
+                 ("demo.webm", {}, "demo.webm: ffmpeg cannot put H.264 video with AAC sound in .WEBM; name it " + every),
+                 ("demo.Final", {}, "in .FINAL; name it"),
+                 ("demo.gif", {}, "demo.gif: its extension is another format's, but it would hold a video"),
+                 ("demo.wav", {}, "demo.wav: its extension is another format's"),
+                 ("folder", {}, "'folder' is a folder"),
+                 ("/dev/null", {}, "cannot write a video to '/dev/null': it is a device"),
+                 ("pipe.mp4", {}, "cannot write a video to 'pipe.mp4': it is a pipe"),
+                 ("demo.mp4", {"TMPDIR": os.path.join(out, "nonexistent")},
+                  f"cannot make a working folder in {out}/nonexistent (the folder TMPDIR names): No such file")]
+        wrong = []
+        for name, env, message in cases:
+            problems, _ = refused_before_drawing(["--video", name], message, out, env)
+            wrong += [f"{name}: {problem}" for problem in problems]
+            if tree(out) != before:
+                wrong.append(f"{name}: the files changed")
+                break
+        assert os.path.exists("/dev/null") and not os.path.isfile("/dev/null"), "/dev/null was replaced"
+    assert not wrong, "\n\n".join(wrong)
+
+
+@xvfb.sanitizers("address")
+def test_paths_the_system_refuses_end_with_a_message_naming_them():
+    """A symbolic link that loops, a name longer than 255 bytes, a path longer than 4096, a working folder that
+    is gone: for the video and for the stills' folder, exit status 1 and the path named, and no folder made."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        os.symlink("loop", os.path.join(out, "loop"))
+        long_name, long_path = "a" * 256, "/".join(["b" * 200] * 21)
+        pack = demo_pack.cached()
+        cases = [("loop/demo.mp4", "loop/frames", "loop", "Too many levels of symbolic links"),
+                 (long_name + ".mp4", "new/" + long_name, long_name, "File name too long"),
+                 (long_name + "/demo.mp4", long_name + "/frames", long_name, "File name too long"),
+                 (long_path + "/demo.mp4", "new/" + long_path, "b" * 200, "File name too long")]
+        wrong = []
+        for video, folder, named, reason in cases:
+            for args in (["--video", video], ["--at", "10", "-o", folder]):
+                problems, said = refused_before_drawing(["--data", pack, *args], reason, out)
+                if named not in said:
+                    problems.append(f"the message does not name {named[:20]}...: {said}")
+                wrong += [f"{args[0]} {args[-1][:40]}...: {problem}" for problem in problems]
+                if sorted(os.listdir(out)) != ["loop"]:
+                    wrong.append(f"{args[0]} {args[-1][:40]}...: left {os.listdir(out)}")
+        gone = os.path.join(out, "gone")
+        for args, named in ((["--video", "demo.mp4"], "demo.mp4"), (["--at", "10", "-o", "frames"], "frames")):
+            os.mkdir(gone)
+            problems, _ = refused_before_drawing(["--data", pack, *args], f"cannot tell where '{named}' is: the "
+                                                 "working folder cannot be found", gone,
+                                                 launcher=("sh", "-c", 'rmdir "$0" && exec "$@"', gone))
+            wrong += [f"{args} in a removed folder: {problem}" for problem in problems]
+    assert not wrong, "\n\n".join(wrong)
+
+
+# A stand-in ffmpeg that misbehaves as FAKE_FFMPEG says, and notes in FAKE_PIDS every process it is or starts.
+# The frames' encoders read the pipe; the sound's and the join write the file that ends their line.
+STAND_IN_FFMPEG = r"""#!/bin/sh
+echo $$ >> "$FAKE_PIDS"
+for last; do :; done
+out=${last#file:}
+case " $* " in *" pipe:0 "*) role=frames ;; *" copy "*) role=join ;; *) role=sound ;; esac
+case "$FAKE_FFMPEG:$role" in
+closes-input:frames)
+    exec 0<&-
+    sleep 600 > /dev/null 2>&1 &
+    echo $! >> "$FAKE_PIDS"
+    wait ;;
+writes-nothing:frames) cat > /dev/null ;;
+writes-nothing:*) ;;
+join-writes-nothing:frames) cat > /dev/null; printf frames > "$out" ;;
+join-writes-nothing:sound) printf sound > "$out" ;;
+esac
+exit 0
+"""
+
+
+@xvfb.sanitizers("address")
+def test_an_ffmpeg_that_fails_its_work_fails_the_capture_and_none_is_left_running():
+    """An encoder that closes its input but goes on running, one that takes every frame and ends well having
+    written nothing, and a join that writes nothing: the capture fails with a message naming the video, no
+    file is left beside it or in the working folder, and no encoder, nor anything one started, runs on."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        stand_in = os.path.join(out, "bin")
+        os.mkdir(stand_in)
+        with open(os.path.join(stand_in, "ffmpeg"), "w") as f:
+            f.write(STAND_IN_FFMPEG)
+        os.chmod(os.path.join(stand_in, "ffmpeg"), 0o755)
+        videos, temporary = os.path.join(out, "videos"), os.path.join(out, "tmp")
+        cases = [("closes-input", "ffmpeg stopped taking frames"),
+                 ("writes-nothing", "ffmpeg ended well but wrote nothing of the frames"),
+                 ("join-writes-nothing", "ffmpeg ended well but wrote nothing of the video")]
+        wrong = []
+        for behaviour, message in cases:
+            os.mkdir(videos)
+            os.mkdir(temporary)
+            pids = os.path.join(out, behaviour + ".pids")
+            video = os.path.join(videos, "demo.mp4")
+            done = subprocess.run([RENDER, "--data", demo_pack.cached(), "--fps", "5", "--size", "96x72", "--jobs",
+                                   "2", "--video", video], capture_output=True, text=True, timeout=120,
+                                  env=dict(os.environ, PATH=stand_in + os.pathsep + os.environ["PATH"],
+                                           FAKE_FFMPEG=behaviour, FAKE_PIDS=pids, TMPDIR=temporary))
+            if done.returncode != 1 or f"{video}: {message}" not in done.stderr:
+                wrong.append(f"{behaviour}: exit {done.returncode}, expected 1 and {message!r} in:\n{done.stderr}")
+            if os.listdir(videos) or os.listdir(temporary):
+                wrong.append(f"{behaviour}: left {os.listdir(videos)} beside the video, {os.listdir(temporary)} "
+                             "in the working folder")
+            with open(pids) as f:
+                started = [int(pid) for pid in f.read().split()]
+            running = [pid for pid in started if os.path.exists(f"/proc/{pid}")
+                       and open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] != "Z"]
+            if running:
+                wrong.append(f"{behaviour}: still running: {running}")
+                for pid in running:
+                    os.kill(pid, signal.SIGKILL)
+            shutil.rmtree(videos)
+            shutil.rmtree(temporary)
+    assert not wrong, "\n\n".join(wrong)
 
 
 @xvfb.sanitizers("address")
@@ -284,15 +477,17 @@ def frame_times(video):
 
 def test_video_into_folders_whose_names_need_quoting():
     """The parts' streams are joined through a list of their files, which names them in quotes; a name that
-    cannot stand in it (a line break) gets one stream for both parts. Either way the whole video comes."""
-    for name in ("it's here", "two\nlines"):
+    cannot stand in it (a line break) gets one stream for both parts. Either way the whole video comes. The
+    longest name a file can have (255 bytes) does too: the files made beside it have shorter names."""
+    longest = "é" * 125 + "d.mp4"
+    for name, file in (("it's here", "demo's.mp4"), ("two\nlines", "demo's.mp4"), ("longest", longest)):
         with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
             folder = os.path.join(out, name)
             os.mkdir(folder)
-            video = os.path.join(folder, "demo's.mp4")
+            video = os.path.join(folder, file)
             done = render("--data", demo_pack.cached(), "--fps", "5", "--size", "80x48", "--video", video)
             assert done.returncode == 0, f"{name!r}: {done.stderr}"
-            assert os.listdir(folder) == ["demo's.mp4"], os.listdir(folder)
+            assert os.listdir(folder) == [file], os.listdir(folder)
             times = frame_times(video)
             assert 625 <= len(times) <= 635, f"{name!r}: {len(times)} frames"
 

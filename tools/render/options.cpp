@@ -29,9 +29,10 @@ const char* const renderUsage =
     "                  up to each T, and the frame is drawn at exactly T\n"
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
-    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg; an\n"
-    "                  existing OUT is replaced only with --force, or when you say so on a terminal,\n"
-    "                  and never when it is no video\n"
+    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg, in the\n"
+    "                  container OUT's extension names: .mp4, .m4v, .mkv, .mov or .avi; an existing\n"
+    "                  OUT is replaced only with --force, or when you say so on a terminal, and never\n"
+    "                  when it is no video\n"
     "  -y, --force     replace an existing video OUT\n"
     "  --preset P      the H.264 encoder's speed, one of x264's presets from ultrafast through veryfast\n"
     "                  (the default) and fast to veryslow: the encoder takes most of a capture's time,\n"
@@ -45,7 +46,8 @@ const char* const renderUsage =
     "\n"
     "Part one ends at 3100 and part two with its first frame past 3200; a time past the end draws the\n"
     "part's last frame, and says so. Files are written under a temporary name beside them and renamed when\n"
-    "complete. Exit status: 0 on success, 1 on a failure, 2 for a wrong command line.\n";
+    "complete, never over the pack played; a video's working files go in TMPDIR (else /tmp). Exit status:\n"
+    "0 on success, 1 on a failure, 2 for a wrong command line.\n";
 
 // x264's presets, fastest first.
 static const char* const encoderPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
