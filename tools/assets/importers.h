@@ -1,7 +1,9 @@
 // Importers for content of your own: models in the formats modellers export, pictures, and music tracks.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "assets/mesh.h"
 #include "output_rule.h"
@@ -32,13 +34,20 @@ struct TrackImportOptions {
 };
 
 // Each prints what it wrote, or why it refused, naming the file; false on refusal. The command line checks
-// OUT first (outputAllowed with the Made of each below); the pack command writes into a folder of its own.
-bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options);
-bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options);
-bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options);
+// OUT first (outputAllowed with the Made of each below). Given into, the pack command's entry, an importer
+// puts its bytes there instead of writing a file, and outPath only names them in what it prints.
+bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options,
+                std::vector<uint8_t>* into = nullptr);
+bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options,
+                   std::vector<uint8_t>* into = nullptr);
+bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options,
+                 std::vector<uint8_t>* into = nullptr);
 // A game sound: any audio file as a 16-bit mono WAV at the effects' rate, at most maxSampleSeconds long.
 constexpr double maxSampleSeconds = 10;
-bool importSample(const std::string& inPath, const std::string& outPath);
+bool importSample(const std::string& inPath, const std::string& outPath, std::vector<uint8_t>* into = nullptr);
+// What an importer made, to its file or into the entry.
+bool deliverImport(const std::string& outPath, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* into,
+                   std::string& error);
 
 // The scenes' cameras frame a model about this many units across.
 constexpr float expectedMeshSize = 100;

@@ -90,7 +90,7 @@ bool readAudioFile(const std::string& path, std::vector<uint8_t>& bytes)
 
 }  // namespace
 
-bool importSample(const std::string& inPath, const std::string& outPath)
+bool importSample(const std::string& inPath, const std::string& outPath, std::vector<uint8_t>* into)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -110,7 +110,7 @@ bool importSample(const std::string& inPath, const std::string& outPath)
             mono[mono.size() - fade + i] *= 1 - float(i + 1) / float(fade);
     }
     std::vector<uint8_t> wav = encodeWav(mono, 16);
-    if (!writeWholeFile(outPath, wav, error))
+    if (!deliverImport(outPath, wav, into, error))
         return refuse("", error);
     std::printf("%s: %.2f s of 16-bit mono at %d Hz, %s bytes, from %s (%s)%s\n", outPath.c_str(),
                 double(mono.size()) / effectRate, effectRate, grouped(wav.size()).c_str(), inPath.c_str(),
@@ -118,7 +118,8 @@ bool importSample(const std::string& inPath, const std::string& outPath)
     return true;
 }
 
-bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options)
+bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options,
+                 std::vector<uint8_t>* into)
 {
     const PartTrack& part = parts[options.part == 2 ? 1 : 0];
     std::vector<uint8_t> bytes;
@@ -178,7 +179,7 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
     double units = double(info.decodedBytes) / bytesPerClockUnit;
     if (part.strictlyAbove ? !(units > part.endUnits) : !(units >= part.endUnits))
         return refuse(outPath, "the encoded track plays only " + std::to_string(units) + " clock units");
-    if (!writeWholeFile(outPath, mp3, error))
+    if (!deliverImport(outPath, mp3, into, error))
         return refuse("", error);
 
     std::printf("%s: %s track, %.2f s (%.1f clock units; %s ends at %.0f), %d kbit/s, %s of %s bytes\n",
