@@ -190,6 +190,20 @@ def test_mesh_import_fans_polygons_and_maps_textures():
     assert result.returncode == 0 and b"spherical" in result.stdout, output(result)
 
 
+@xvfb.sanitizers("address")
+def test_mesh_import_never_waits_on_a_pipe_that_the_model_names():
+    """A material file that is a named pipe nobody writes to would hold the model reader for ever: it is
+    passed over, and the mesh is made without it."""
+    work = folder()
+    os.mkfifo(os.path.join(work, "pipe.mtl"))
+    obj = os.path.join(work, "cube.obj")
+    write(obj, f"mtllib pipe.mtl\n{CUBE}".encode())
+    out = os.path.join(work, "CUBE.HJB")
+    result = subprocess.run([ASSETS, "mesh", obj, out], capture_output=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+    assert result.returncode == 0, output(result)
+    assert len(parse_mesh(read(out))[0]) == 8
+
+
 BAD_OBJ = [
     ("index past the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "vertex index out of range"),
     ("index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Invalid face index"),
