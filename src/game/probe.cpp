@@ -3,9 +3,11 @@
 #include "game/dynamic_library.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "shell/regular_file.h"
 #include "shell/shell.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -32,6 +34,13 @@ void* probeOptionalLibraryIn(const char* directory)
     std::string path = std::string(directory) + (directory[1] ? "/" : "") + libraryName(LibraryName::fileName);
     if (!fileExists(path))
         return nullptr;
+    // dlopen would wait on a named pipe for ever; anything but a regular file is refused unopened.
+    struct stat info;
+    int fd = openRegularFile(path, info);
+    if (fd == notRegularFile)
+        return refuse(path, (std::string("is ") + fileTypeName(info.st_mode) + ", not a library").c_str());
+    if (fd >= 0)
+        close(fd);
     optionalLibrary = openLibrary(path);
     if (!optionalLibrary)
         return refuse(path, (std::string("does not load: ") + libraryError()).c_str());

@@ -1,5 +1,7 @@
 #include "shell/pack_search.h"
 
+#include "shell/regular_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,15 +18,7 @@ static std::string notARegularFile(const std::string& path, bool& exists)
         return "";
     if (stat(path.c_str(), &info) != 0)
         return errno == ENOENT || errno == ELOOP ? "a link to nothing" : "";
-    if (S_ISREG(info.st_mode))
-        return "";
-    if (S_ISDIR(info.st_mode))
-        return "a folder";
-    if (S_ISFIFO(info.st_mode))
-        return "a named pipe";
-    if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode))
-        return "a device";
-    return "no regular file";
+    return S_ISREG(info.st_mode) ? "" : fileTypeName(info.st_mode);
 }
 
 static bool isRegularFile(const std::string& path)

@@ -219,6 +219,20 @@ def test_mesh_import_fans_polygons_and_maps_textures():
     assert result.returncode == 0 and b"spherical" in result.stdout, output(result)
 
 
+@xvfb.sanitizers("address")
+def test_mesh_import_never_waits_on_a_pipe_that_the_model_names():
+    """A material file that is a named pipe nobody writes to would hold the model reader for ever: it is
+    passed over, and the mesh is made without it."""
+    work = folder()
+    os.mkfifo(os.path.join(work, "pipe.mtl"))
+    obj = os.path.join(work, "cube.obj")
+    write(obj, f"mtllib pipe.mtl\n{CUBE}".encode())
+    out = os.path.join(work, "CUBE.HJB")
+    result = subprocess.run([ASSETS, "mesh", obj, out], capture_output=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+    assert result.returncode == 0, output(result)
+    assert len(parse_mesh(read(out))[0]) == 8
+
+
 BAD_OBJ = [
     ("index past the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "vertex index out of range"),
     ("index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Invalid face index"),
@@ -523,16 +537,35 @@ def test_on_a_terminal_the_conversion_asks_before_it_replaces_a_file():
 
 @xvfb.sanitizers("address")
 def test_pack_refuses_what_its_command_line_tells_before_making_any_content():
+    """Every DIR or OUT that cannot be read or written is named at once, exit 1, never by an abort."""
     work = folder()
     mine = os.path.join(work, "mine")
     os.mkdir(mine)
+    odd = folder()  # what the cases need beside the folder that must stay as it is
+    loop = os.path.join(odd, "loop")
+    os.symlink("loop", loop)
+    gone = os.path.join(odd, "gone")
+    os.mkdir(gone)
+    long_name = os.path.join(work, "n" * 256)
+    too_long = os.path.join(work, "/".join(["d" * 200] * 21), "data")
     cases = [([mine, mine], f"'{mine}' is the folder of your files itself; name the pack to write, such as {mine}/data"),
              ([mine, os.path.join(work, "build", "data")], f"there is no folder '{work}/build' to write '{work}/build/data' in"),
              ([os.path.join(work, "nothing"), os.path.join(work, "data")], f"there is no folder '{work}/nothing'"),
-             ([mine, os.path.join(work, "data"), "--base", os.path.join(work, "none")], f"there is no folder '{work}/none'")]
+             ([mine, os.path.join(work, "data"), "--base", os.path.join(work, "none")], f"there is no folder '{work}/none'"),
+             ([loop, os.path.join(work, "data")], f"cannot read the folder '{loop}': Too many levels of symbolic links"),
+             ([mine, os.path.join(work, "data"), "--base", loop], f"cannot read the folder '{loop}': Too many levels"),
+             ([mine, os.path.join(loop, "data")], f"cannot write '{loop}/data': Too many levels of symbolic links"),
+             ([mine, long_name], f"cannot write '{long_name}': File name too long"),
+             ([mine, too_long], f"cannot write '{too_long}': File name too long"),
+             ([mine, "data"], "cannot write 'data': the working folder has been deleted")]
     for args, message in cases:
-        result = run_off_a_terminal("pack", *args)
-        assert result.returncode == 1 and message in result.stderr.decode(), f"{args}: {output(result)}"
+        if args[1] == "data":  # run in a working folder removed just before
+            result = subprocess.run(["sh", "-c", 'rmdir "$PWD" && exec "$@"', "sh", ASSETS, "pack", *args],
+                                    cwd=gone, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        else:
+            result = run_off_a_terminal("pack", *args)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err and err.count("\n") == 1, f"{args}: {output(result)}"
         assert b"generating" not in result.stdout, f"{args}: made content first: {output(result)}"
         assert sorted(os.listdir(work)) == ["mine"] and not os.listdir(mine), os.listdir(work)
 

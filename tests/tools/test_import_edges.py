@@ -73,8 +73,6 @@ def hostile_models(work):
     vertex = "property float x\nproperty float y\nproperty float z\n"
     face = "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
     triangle = struct.pack("<9f", 0, 0, 0, 1, 0, 0, 0, 1, 0) + bytes([3]) + struct.pack("<3i", 0, 1, 2)
-    fifo = os.path.join(work, "never.mtl")
-    os.mkfifo(fifo)
     cases = [
         # The counts of a header are checked against the bytes after it before the reader fills memory for
         # them (this one drove it to 22 GB), and a PLY header without its end, which kept the reader busy for
@@ -91,11 +89,6 @@ def hostile_models(work):
         ("two hundred million DirectX vertices", "claims.x", {"AFTERGLOW_MODEL_MEMORY": "256"},
          b"xof 0303txt 0032\nMesh m {\n 200000000;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n}\n",
          "the model reader took more than 256 MB of memory on this file and was stopped"),
-        # A material library that never comes: the reader waits without using the processor, and the clock
-        # stops it, here after 2 s.
-        ("a material library on a FIFO", "waits.obj", {"AFTERGLOW_MODEL_SECONDS": "2"},
-         b"mtllib never.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n",
-         "the model reader took more than 2 s on this file and was stopped"),
     ]
     files = []
     for case, name, settings, data, expected in cases:

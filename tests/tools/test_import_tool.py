@@ -6,6 +6,7 @@ import json
 import math
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -358,6 +359,9 @@ def test_pack_makes_a_demo_of_a_folder_of_files():
     make("convert", "-size", "64x64", "xc:#3060ff", "-colorspace", "CMYK", os.path.join(mine, "PIC03.jpg"))
     make("sox", "-n", "-r", "16000", "-c", "1", os.path.join(mine, "shoot.wav"), "synth", "0.3", "square", "800")
     write(os.path.join(mine, "notes.txt"), b"not named after anything\n")
+    # Named after entries, but nothing to read: a pipe nobody writes to, a link in a loop.
+    os.mkfifo(os.path.join(mine, "PIC05.png"))
+    os.symlink("CITY.jpg", os.path.join(mine, "CITY.jpg"))
     data = os.path.join(work, "data")
     result = run(ASSETS, "pack", mine, data, "--base", CONTENT, "--store")
     text = output(result)
@@ -366,6 +370,8 @@ def test_pack_makes_a_demo_of_a_folder_of_files():
                      "SHIP.JPG replaced by", "PIC03.JPG replaced by", "SHOOT.WAV replaced by"):
         assert replaced in text, f"'{replaced}' missing from\n{text}"
     assert "notes.txt: left out, no entry is named notes" in text, text
+    assert "PIC05.png: left out, it is a named pipe" in text and "PIC05.JPG replaced" not in text, text
+    assert "CITY.jpg: left out: Too many levels of symbolic links" in text, text
     checked = run(PACK, "verify", "--demo", data)
     assert checked.returncode == 0, output(checked)
 
@@ -484,24 +490,54 @@ def test_pack_refuses_what_it_cannot_place():
 
 
 @xvfb.sanitizers("address")
-def test_an_interrupted_pack_leaves_no_work_folder():
-    """SIGTERM while a track of the folder is being converted: exit status 143, no pack, and the work folder
-    beside it, where the conversions go, is gone."""
+def test_an_interrupted_pack_leaves_nothing_behind():
+    """SIGTERM while a track of the folder is being converted: exit status 143, and no pack nor anything else
+    beside it."""
     work = folder()
     mine = os.path.join(work, "mine")
     os.mkdir(mine)
     make("sox", "-n", "-r", "44100", "-c", "2", os.path.join(mine, "MUSIC.flac"), "synth", "70", "sine", "330")
     proc = subprocess.Popen([ASSETS, "pack", mine, os.path.join(work, "data"), "--base", CONTENT, "--store"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     deadline = time.monotonic() + 60 * xvfb.TIMEOUT_SCALE
-    while not [n for n in os.listdir(work) if n.startswith(".afterglow-pack-")]:
+    said = b""
+    while b"MUSIC.MP3: converting" not in said:
         assert proc.poll() is None, f"ended with {proc.returncode} before converting: {proc.stderr.read()}"
-        assert time.monotonic() < deadline, "no work folder within a minute"
-        time.sleep(0.01)
+        assert time.monotonic() < deadline, f"not converting within a minute: {said}"
+        if select.select([proc.stdout], [], [], 0.1)[0]:
+            said += os.read(proc.stdout.fileno(), 4096)
     proc.send_signal(signal.SIGTERM)
     _, err = proc.communicate(timeout=60 * xvfb.TIMEOUT_SCALE)
     assert proc.returncode == 128 + signal.SIGTERM, f"exit {proc.returncode}: {err.decode()}"
     assert sorted(os.listdir(work)) == ["mine"], os.listdir(work)
+
+
+@xvfb.sanitizers("address")
+def test_pack_writes_where_it_is_told_from_a_working_folder_of_any_length():
+    """DIR and OUT relative to a working folder whose full name is longer than a path may be: the pack is
+    written there, and nothing else is."""
+    work = folder()
+    here = os.open(work, os.O_RDONLY | os.O_DIRECTORY)
+    for _ in range(21):  # 21 names of 200 bytes: past the 4096 bytes of a path
+        os.mkdir("d" * 200, dir_fd=here)
+        deeper = os.open("d" * 200, os.O_RDONLY | os.O_DIRECTORY, dir_fd=here)
+        os.close(here)
+        here = deeper
+    os.mkdir("mine", dir_fd=here)
+    sound = os.open("mine/shoot.wav", os.O_WRONLY | os.O_CREAT, 0o644, dir_fd=here)
+    os.write(sound, read(os.path.join(CONTENT, "IN01.WAV")))
+    os.close(sound)
+
+    def run_here(*command):
+        return subprocess.run(command, preexec_fn=lambda: os.fchdir(here), pass_fds=(here,), capture_output=True,
+                              timeout=300)
+
+    result = run_here(ASSETS, "pack", "mine", "data", "--base", CONTENT, "--store")
+    assert result.returncode == 0 and "data: SHOOT.WAV replaced by mine/shoot.wav" in output(result), output(result)
+    assert sorted(os.listdir(here)) == ["data", "mine"], os.listdir(here)
+    checked = run_here(PACK, "verify", "--demo", "data")
+    assert checked.returncode == 0, output(checked)
+    os.close(here)
 
 
 @xvfb.sanitizers("address")

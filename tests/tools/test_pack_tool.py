@@ -36,6 +36,12 @@ def folder():
     return tempfile.mkdtemp(prefix="afterglow-pack-tool-")
 
 
+def run_in_deleted_folder(cwd, *args):
+    """Runs the tool in the folder cwd, removed just before: a working folder deleted under the user."""
+    return subprocess.run(["sh", "-c", 'rmdir "$PWD" && exec "$@"', "sh", TOOL, *args], cwd=cwd,
+                          capture_output=True, timeout=300)
+
+
 def build(out, *extra):
     result = run("build", out, *INPUTS, *extra)
     assert result.returncode == 0, result.stderr.decode()
@@ -189,7 +195,7 @@ def test_command_lines_and_their_exit_status():
         (["extract", pack, "NOT-THERE"], 1, "no entry named 'NOT-THERE'"),
         (["list", os.path.join(work, "missing")], 1, "cannot open '" + os.path.join(work, "missing") +
          "': No such file or directory"),
-        (["verify", work], 1, "is not a regular file"),
+        (["verify", work], 1, "is a folder, not a regular file"),
         (["build", x, INPUTS[0], same_name], 1, "have the same name once letters are folded"),
         (["build", x, os.path.join(work, "nothing")], 1, "cannot open '" + os.path.join(work, "nothing") + "'"),
         (["build", x, os.path.join(work, "nothing")], 1, "'" + x + "' is not written"),
@@ -323,12 +329,27 @@ def test_extract_replaces_a_file_only_when_told_and_never_one_of_another_kind():
 
 @xvfb.sanitizers("address")
 def test_build_refuses_an_out_it_cannot_write_before_compressing():
+    """Each OUT that no file can be made at is refused at once, with a message naming it and exit 1: never
+    after the work, and never by an abort."""
     work = folder()
-    for out, message in ((os.path.join(work, "none", "data"), f"there is no folder '{work}/none' to write"),
-                         (work, f"'{work}' is a folder")):
-        result = run("build", out, *INPUTS)
+    odd = folder()  # what the cases need, apart from the folder that must stay empty
+    os.symlink("loop", os.path.join(odd, "loop"))
+    gone = os.path.join(odd, "gone")
+    os.mkdir(gone)
+    too_long = os.path.join(work, "/".join(["d" * 200] * 21), "data")
+    cases = [(os.path.join(work, "none", "data"), None, f"there is no folder '{work}/none' to write"),
+             (work, None, f"'{work}' is a folder"),
+             (os.path.join(odd, "loop", "data"), None, f"cannot write '{odd}/loop/data': Too many levels of symbolic links"),
+             (os.path.join(work, "n" * 256), None, f"cannot write '{work}/{'n' * 256}': File name too long"),
+             (too_long, None, f"cannot write '{too_long}': File name too long"),
+             ("data", gone, "cannot write 'data': the working folder has been deleted")]
+    # A FILE that is missing is found only once OUT is let through.
+    files = [*INPUTS, os.path.join(odd, "missing")]
+    for out, cwd, message in cases:
+        result = run_in_deleted_folder(cwd, "build", out, *files) if cwd else run("build", out, *files)
         err = result.stderr.decode()
-        assert result.returncode == 1 and message in err, err
+        assert result.returncode == 1 and message in err, f"{out[:80]}: {err}"
+        assert err.count("\n") == 2 and f"'{out}' is " in err.splitlines()[1], f"{out[:80]}: {err}"
         assert os.listdir(work) == [], os.listdir(work)
 
 
@@ -442,14 +463,120 @@ def test_extract_writes_a_named_pipe_in_place():
     assert sorted(os.listdir(work)) == ["data", "pipe"], os.listdir(work)
 
 
+@xvfb.sanitizers("address")
+def test_a_pipe_or_a_device_to_read_is_refused_without_waiting_on_it():
+    """A named pipe that nobody writes to would hold the open for ever; it is refused at once, as a device is,
+    naming it, exit 1."""
+    work = folder()
+    pipe = os.path.join(work, "pipe")
+    os.mkfifo(pipe)
+    out = os.path.join(work, "out")
+    for path, kind in ((pipe, "a named pipe"), ("/dev/zero", "a device")):
+        for args in (["list", path], ["verify", path], ["verify", "--demo", path], ["extract", path, "X"],
+                     ["build", out, INPUTS[0], path]):
+            result = subprocess.run([TOOL, *args], capture_output=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+            err = result.stderr.decode()
+            assert result.returncode == 1 and f"'{path}' is {kind}, not a regular file" in err, f"{args}: {err}"
+    assert sorted(os.listdir(work)) == ["pipe"], os.listdir(work)
+
+
+@xvfb.sanitizers("address")
+def test_a_replaced_pack_keeps_its_mode_and_owner_and_a_link_is_replaced_only_when_told():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack, "--store")
+    os.chmod(pack, 0o600)
+    owner = (65534, 65534) if os.geteuid() == 0 else (os.getuid(), os.getgid())  # nobody, where root may
+    os.chown(pack, *owner)
+    assert run("build", pack, INPUTS[1], "--store").returncode == 0
+    info = os.stat(pack)
+    assert stat.S_IMODE(info.st_mode) == 0o600 and (info.st_uid, info.st_gid) == owner, oct(info.st_mode)
+
+    # A second name of the pack, and a link to it: each replaced only with --force, which gives OUT a file of
+    # its own and leaves the other name, or what the link points to, as it was.
+    hard, soft = os.path.join(work, "hard"), os.path.join(work, "soft")
+    os.link(pack, hard)
+    os.symlink("data", soft)
+    before = read(pack)
+    for out, message in ((hard, f"'{hard}' is one of 2 names of one file (hard links); --force (or -y) gives"),
+                         (soft, f"'{soft}' is a symbolic link to 'data'; --force (or -y) replaces the link")):
+        result = run("build", out, INPUTS[2], "--store")
+        assert result.returncode == 1 and message in result.stderr.decode(), result.stderr.decode()
+        assert read(pack) == before and read(out) == before, f"{out} changed"
+        result = run("build", out, INPUTS[2], "--store", "--force")
+        assert result.returncode == 0, result.stderr.decode()
+        assert read(out) != before and read(pack) == before, f"{out}: the other name changed"
+    assert not os.path.islink(soft) and os.stat(pack).st_nlink == 1
+    # The same for an extraction, which replaces a file only when told anyway.
+    shutil.copy(INPUTS[2], hard)
+    os.link(hard, os.path.join(work, "second"))
+    os.remove(soft)
+    os.symlink("hard", soft)
+    for out, message in ((hard, f"'{hard}' is one of 2 names"), (soft, f"'{soft}' is a symbolic link to 'hard'")):
+        result = run("extract", pack, "Apache-2.0", "-o", out)
+        assert result.returncode == 1 and message in result.stderr.decode(), result.stderr.decode()
+        assert read(out) == read(INPUTS[2]), f"{out} changed"
+
+
+@xvfb.sanitizers("address")
+def test_outputs_of_the_longest_names_a_folder_holds_are_written():
+    """The temporary file beside OUT is named after it, cut short so that an OUT of up to 255 bytes works."""
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack, "--store")
+    for length in (248, 249, 252, 255):
+        name = os.path.join(work, "p" * length)
+        assert run("build", name, INPUTS[0], "--store").returncode == 0, length
+        assert run("build", name, INPUTS[1], "--store").returncode == 0, f"{length}: replacing it"
+        assert run("verify", name).returncode == 0, length
+        entry = os.path.join(work, "e" * length)
+        result = run("extract", name, "Apache-2.0", "-o", entry)
+        assert result.returncode == 0 and read(entry) == read(INPUTS[1]), f"{length}: {result.stderr.decode()}"
+        os.remove(name)
+        os.remove(entry)
+    assert sorted(os.listdir(work)) == ["data"], os.listdir(work)
+
+
+@xvfb.sanitizers("address")
+def test_a_damaged_entry_never_takes_the_place_of_an_existing_file():
+    """What a damaged entry yields goes to standard output or a new file, with exit 1; an existing file named
+    with -o is left as it was, even with --force."""
+    work = folder()
+    path = os.path.join(work, "damaged")
+    with open(path, "wb") as f:
+        f.write(claiming_archive([(b"CUT", b"half of it", 1000)]))
+    kept = os.path.join(work, "kept")
+    with open(kept, "wb") as f:
+        f.write(b"the user's file")
+    damage = f"{path}: the entry 'CUT' is damaged: it yields 10 of the 1000 bytes its header gives"
+    for out, flags, written, message in ((kept, ["--force"], b"the user's file", f"; '{kept}' is left as it was"),
+                                         (os.path.join(work, "new"), [], b"half of it", ", and only those are written")):
+        result = run("extract", path, "CUT", "-o", out, *flags)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and damage + message in err and err.count("\n") == 1, err
+        assert read(out) == written, out
+    assert sorted(os.listdir(work)) == ["damaged", "kept", "new"], os.listdir(work)
+
+
+def header(block_type, flags, body):
+    """A block header with its CRC, for archives made by hand."""
+    size = 7 + len(body)
+    fields = struct.pack("<BHH", block_type, flags, size) + body
+    return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
+
+
+def claiming_archive(entries):
+    """A plain archive of stored entries (name, data, the size the header claims), each claim as it is."""
+    archive = MARKER + header(0x73, 0, struct.pack("<HI", 0, 0))
+    for name, data, claimed in entries:
+        body = struct.pack("<IIBIIBBHI", len(data), claimed, 2, 0, 0, 20, 0x30, len(name), 0x20) + name
+        archive += header(0x74, 0x8000, body) + data
+    return archive
+
+
 def other_writer_archive(entries):
     """A plain archive as another writer lays it out: a main header with a comment, Unix host, mode bits
     as attributes, and extended-time fields between each name and its data."""
-    def header(block_type, flags, body):
-        size = 7 + len(body)
-        fields = struct.pack("<BHH", block_type, flags, size) + body
-        return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
-
     out = [MARKER + header(0x73, 0x0002, struct.pack("<HI", 0, 0) + b"comment")]
     for name, data in entries:
         times = b"\x00\xf0\x01\x02\x03"
@@ -463,16 +590,7 @@ def other_writer_archive(entries):
 def test_sizes_that_headers_claim_cost_no_memory():
     """Entries of a few bytes whose headers claim a gigabyte each: verify and extract report the short
     entries without touching memory for what the headers claim."""
-    def header(block_type, flags, body):
-        size = 7 + len(body)
-        fields = struct.pack("<BHH", block_type, flags, size) + body
-        return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
-
-    archive = MARKER + header(0x73, 0, struct.pack("<HI", 0, 0))
-    for k in range(8):
-        name, data = b"BIG%d" % k, b"tiny"
-        body = struct.pack("<IIBIIBBHI", len(data), (1 << 30) - k, 2, 0, 0, 20, 0x30, len(name), 0x20) + name
-        archive += header(0x74, 0x8000, body) + data
+    archive = claiming_archive([(b"BIG%d" % k, b"tiny", (1 << 30) - k) for k in range(8)])
     path = os.path.join(folder(), "claims")
     with open(path, "wb") as f:
         f.write(archive)

@@ -90,6 +90,15 @@ std::string shapePicture(RgbPicture& picture, const PictureImportOptions& option
 
 }  // namespace
 
+bool deliverImport(const std::string& outPath, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* into,
+                   std::string& error)
+{
+    if (!into)
+        return writeWholeFile(outPath, bytes, error);
+    *into = bytes;
+    return true;
+}
+
 MadeFile meshMade()
 {
     return {"a mesh entry", {"hjb"}, [](const std::vector<uint8_t>& head, uint64_t size) {
@@ -101,7 +110,8 @@ MadeFile pictureMade() { return madeOfFormat("a JPEG picture", "JPEG picture", {
 MadeFile trackMade() { return madeOfFormat("an MP3 track", "MP3 audio", {"mp3"}); }
 MadeFile soundMade() { return madeOfFormat("a WAV sound", "WAV audio", {"wav"}); }
 
-bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options)
+bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options,
+                std::vector<uint8_t>* into)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -140,7 +150,7 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
     }
     scaleMesh(mesh, scale);
     std::vector<uint8_t> entry = encodeMeshEntry(mesh);
-    if (!writeWholeFile(outPath, entry, error))
+    if (!deliverImport(outPath, entry, into, error))
         return refuse(error);
     if (simplified.simplified)
         std::printf("%s: simplified from %zu vertices and %zu triangles to %zu and %zu, deviating at most %.2f%% of "
@@ -162,7 +172,8 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
     return true;
 }
 
-bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options)
+bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options,
+                   std::vector<uint8_t>* into)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -180,7 +191,7 @@ bool importPicture(const std::string& inPath, const std::string& outPath, const 
     }
     std::string shaped = options.width > 0 ? shapePicture(picture, options) : "";
     std::vector<uint8_t> jpeg = encodeJpeg(picture, options.quality);
-    if (!writeWholeFile(outPath, jpeg, error))
+    if (!deliverImport(outPath, jpeg, into, error))
         return refuse(error);
     std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s%s\n", outPath.c_str(), picture.width,
                 picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name,

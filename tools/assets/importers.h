@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "assets/mesh.h"
 #include "output_rule.h"
@@ -36,13 +37,17 @@ struct TrackImportOptions {
 };
 
 // Each prints what it wrote, or why it refused, naming the file; false on refusal. The command line checks
-// OUT first (outputAllowed with the Made of each below); the pack command writes into a folder of its own.
-bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options);
-bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options);
+// OUT first (outputAllowed with the Made of each below). Given into, the pack command's entry, an importer
+// puts its bytes there instead of writing a file, and outPath only names them in what it prints.
+bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options,
+                std::vector<uint8_t>* into = nullptr);
+bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options,
+                   std::vector<uint8_t>* into = nullptr);
 // A track is an MP3 file taken as it is where it is one made for the part (44.1 kHz stereo, as long as the
 // part or a little longer, small enough) and no start or rate is asked for; otherwise it is decoded, fitted
 // to the part's length and encoded at the rate asked for or the highest that fits buffer and room.
-bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options);
+bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options,
+                 std::vector<uint8_t>* into = nullptr);
 // The bytes a part's track takes when encoded at a constant rate of kbps.
 int64_t trackBytesAt(int part, int kbps);
 // The highest rate whose encoded track of the part fits both its buffer and limit bytes; 0 when none does.
@@ -51,7 +56,10 @@ int highestTrackRate(int part, int64_t limit);
 int64_t trackAsItIs(const std::string& inPath, int part);
 // A game sound: any audio file as a 16-bit mono WAV at the effects' rate, at most maxSampleSeconds long.
 constexpr double maxSampleSeconds = 10;
-bool importSample(const std::string& inPath, const std::string& outPath);
+bool importSample(const std::string& inPath, const std::string& outPath, std::vector<uint8_t>* into = nullptr);
+// What an importer made, to its file or into the entry.
+bool deliverImport(const std::string& outPath, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* into,
+                   std::string& error);
 
 // The scenes' cameras frame a model about this many units across.
 constexpr float expectedMeshSize = 100;

@@ -118,7 +118,7 @@ const char packHelp[] =
     "\n"
     "  --base DIR   start from the content in DIR instead of generating it\n"
     "  --store      leave the entries uncompressed\n"
-    "  --force      replace OUT even when it is not a data pack or an archive; -y is the same\n";
+    "  --force      replace OUT even when it is not a data pack or an archive, or is a link; -y is the same\n";
 
 const char iconsHelp[] =
     "usage: afterglow-assets icons DIR\n"

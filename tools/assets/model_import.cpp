@@ -1,4 +1,5 @@
 #include "model_import.h"
+#include "model_files.h"
 
 #include <cmath>
 #include <cstring>
@@ -119,6 +120,7 @@ constexpr int unusedComponents = aiComponent_ANIMATIONS | aiComponent_BONEWEIGHT
 
 void configure(Assimp::Importer& importer)
 {
+    importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
     // Points and lines are dropped, and so are triangles of no area, which carry no surface to draw.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);

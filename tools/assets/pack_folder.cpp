@@ -1,13 +1,14 @@
 #include "pack_folder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <dirent.h>
 #include <map>
 #include <optional>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "archive/archive.h"
 #include "assets/jpeg_decode.h"
@@ -22,11 +23,9 @@
 #include "importers.h"
 #include "mp3_sizes.h"
 #include "pack_file.h"
-#include "shell/signals.h"
+#include "shell/regular_file.h"
 #include "verify.h"
 #include "writer.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -37,6 +36,43 @@ bool refuse(const std::string& why)
 }
 
 std::string stemOf(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+std::string joined(const std::string& folder, const std::string& name)
+{
+    return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+// The regular files of a folder (links followed), sorted by name, hidden ones only when asked for. Folders
+// inside are passed over; anything else that stands there (a pipe, a device, a link to nothing) is left out
+// with a line that says so. False with the message when the folder cannot be read.
+bool listFiles(const std::string& dir, bool hidden, std::vector<std::string>& names)
+{
+    DIR* folder = opendir(dir.c_str());
+    if (!folder)
+        return refuse("cannot read the folder '" + dir + "': " + std::strerror(errno));
+    for (;;) {
+        errno = 0;  // readdir tells an error from the end only by errno
+        const dirent* item = readdir(folder);
+        if (!item)
+            break;
+        std::string name = item->d_name;
+        if (name == "." || name == ".." || (!hidden && name[0] == '.'))
+            continue;
+        struct stat info;
+        if (fstatat(dirfd(folder), name.c_str(), &info, 0) != 0)
+            std::printf("%s: left out: %s\n", joined(dir, name).c_str(), std::strerror(errno));
+        else if (S_ISREG(info.st_mode))
+            names.push_back(name);
+        else if (!S_ISDIR(info.st_mode))
+            std::printf("%s: left out, it is %s\n", joined(dir, name).c_str(), fileTypeName(info.st_mode));
+    }
+    int reason = errno;
+    closedir(folder);
+    if (reason != 0)
+        return refuse("cannot read the folder '" + dir + "': " + std::strerror(reason));
+    std::sort(names.begin(), names.end());
+    return true;
+}
 
 // What each kind of entry holds, by its extension.
 FileKind kindOfEntry(const std::string& name)
@@ -98,6 +134,7 @@ float meshExtent(const std::vector<uint8_t>& entry)
 struct Replacement {
     size_t entry;       // index into the content
     std::string path;   // the user's file
+    FileKind kind;      // what it holds
 };
 
 // The part a track entry plays in: 1 or 2; 0 for any other entry.
@@ -108,39 +145,38 @@ int trackPart(const std::string& name)
     return upperCase(name) == upperCase(secondTrackEntry) ? 2 : 0;
 }
 
-// Converts the user's file into the entry's form, a file of the entry's name in the working directory,
-// with the importer that fits the entry. A track takes at most room bytes where it can.
-bool convert(const ContentEntry& entry, const std::string& path, FileKind kind, std::optional<int64_t> room = {})
+// Converts the user's file into the entry's form, in its place among the content, with the importer that
+// fits the entry; what the importers print names the entry. A track takes at most room bytes where it can.
+bool convert(ContentEntry& entry, const std::string& path, FileKind kind, std::optional<int64_t> room = {})
 {
+    // A track takes some seconds to encode: the line shows which file is under way.
+    std::printf("%s: converting %s\n", entry.name.c_str(), path.c_str());
+    std::fflush(stdout);
     const std::string& out = entry.name;
     std::string ext = upperCase(entry.name.substr(entry.name.rfind('.') + 1));
-    bool done = false;
     if (kind == FileKind::picture) {
         PictureImportOptions options;
         if (readJpegSize(entry.bytes.data(), entry.bytes.size(), &options.width, &options.height).code != 0)
             return refuse(entry.name + ": the default entry is not a readable picture");
         options.shape = isSheet(entry.name) ? PictureShape::stretch : PictureShape::crop;
-        done = importPicture(path, out, options);
-    } else if (kind == FileKind::model) {
+        return importPicture(path, out, options, &entry.bytes);
+    }
+    if (kind == FileKind::model) {
         MeshImportOptions options;
         options.centre = true;
         options.fit = meshExtent(entry.bytes);
-        done = importMesh(path, out, options);
-    } else if (ext == "MP3" && trackPart(entry.name)) {
+        return importMesh(path, out, options, &entry.bytes);
+    }
+    if (ext == "MP3" && trackPart(entry.name)) {
         TrackImportOptions options;
         options.part = trackPart(entry.name);
         options.room = room;
-        done = importTrack(path, out, options);
-    } else if (ext == "WAV") {
-        done = importSample(path, out);
-    } else {
-        std::vector<uint8_t> bytes;
-        std::string error;
-        done = readWholeFile(path, bytes, error) && writeWholeFile(out, bytes, error);
-        if (!done)
-            refuse(error);
+        return importTrack(path, out, options, &entry.bytes);
     }
-    return done;
+    if (ext == "WAV")
+        return importSample(path, out, &entry.bytes);
+    std::string error;
+    return readWholeFile(path, entry.bytes, error) || refuse(error);
 }
 
 bool loadBase(const PackFolderOptions& options, std::vector<ContentEntry>& content)
@@ -151,18 +187,13 @@ bool loadBase(const PackFolderOptions& options, std::vector<ContentEntry>& conte
         content = makeContent(ContentOptions{}, true);
         return true;
     }
-    std::error_code ec;
     std::vector<std::string> names;
-    for (const fs::directory_entry& file : fs::directory_iterator(options.base, ec))
-        if (file.is_regular_file())
-            names.push_back(file.path().filename().string());
-    if (ec)
-        return refuse("cannot read the folder " + options.base + ": " + ec.message());
-    std::sort(names.begin(), names.end());
+    if (!listFiles(options.base, true, names))
+        return false;
     for (const std::string& name : names) {
         ContentEntry entry{name, {}};
         std::string error;
-        if (!readWholeFile(options.base + "/" + name, entry.bytes, error))
+        if (!readWholeFile(joined(options.base, name), entry.bytes, error))
             return refuse(error);
         content.push_back(std::move(entry));
     }
@@ -170,20 +201,14 @@ bool loadBase(const PackFolderOptions& options, std::vector<ContentEntry>& conte
 }
 
 // Picks the files of the folder that are named after an entry, each for the entry of its kind.
-bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content, std::vector<Replacement>& matched,
-                std::vector<FileKind>& kinds)
+bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content, std::vector<Replacement>& matched)
 {
-    std::error_code ec;
     std::vector<std::string> names;
-    for (const fs::directory_entry& file : fs::directory_iterator(dir, ec))
-        if (file.is_regular_file() && file.path().filename().string()[0] != '.')
-            names.push_back(file.path().filename().string());
-    if (ec)
-        return refuse("cannot read the folder " + dir + ": " + ec.message());
-    std::sort(names.begin(), names.end());
+    if (!listFiles(dir, false, names))
+        return false;
     std::map<size_t, std::string> taken;
     for (const std::string& name : names) {
-        std::string path = dir + "/" + name;
+        std::string path = joined(dir, name);
         std::vector<size_t> sameStem;
         for (size_t i = 0; i < content.size(); ++i)
             if (upperCase(stemOf(content[i].name)) == upperCase(stemOf(name)))
@@ -211,8 +236,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
         if (taken.count(chosen))
             return refuse(path + " and " + taken[chosen] + " are both for " + content[chosen].name + "; keep one");
         taken[chosen] = path;
-        matched.push_back({chosen, path});
-        kinds.push_back(kind);
+        matched.push_back({chosen, path, kind});
     }
     return true;
 }
@@ -270,11 +294,11 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 // A folder the command reads: "" when it is one, else why not.
 std::string folderProblem(const std::string& dir)
 {
-    std::error_code ec;
-    fs::file_status status = fs::status(dir, ec);
-    if (!fs::exists(status))
-        return "there is no folder '" + dir + "'";
-    if (!fs::is_directory(status))
+    struct stat info;
+    if (stat(dir.c_str(), &info) != 0)
+        return errno == ENOENT ? "there is no folder '" + dir + "'"
+                               : "cannot read the folder '" + dir + "': " + std::strerror(errno);
+    if (!S_ISDIR(info.st_mode))
         return "'" + dir + "' is not a folder";
     return "";
 }
@@ -287,7 +311,7 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
     // again once the files it is made of are known.
     if (sameFile(dir, outPath))
         return refuse("'" + outPath + "' is the folder of your files itself; name the pack to write, such as " +
-                      (fs::path(outPath) / "data").string());
+                      joined(outPath, "data"));
     for (const std::string& folder : {dir, options.base})
         if (std::string problem = folder.empty() ? "" : folderProblem(folder); !problem.empty())
             return refuse(problem);
@@ -296,61 +320,41 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
         return refuse(problem);
     std::vector<ContentEntry> content;
     std::vector<Replacement> matched;
-    std::vector<FileKind> kinds;
-    if (!loadBase(options, content) || !matchFiles(dir, content, matched, kinds))
+    if (!loadBase(options, content) || !matchFiles(dir, content, matched))
         return false;
     std::vector<std::string> inputs;
     for (const Replacement& r : matched)
         inputs.push_back(r.path);
     if (!options.base.empty())
         for (const ContentEntry& entry : content)
-            inputs.push_back(options.base + "/" + entry.name);
+            inputs.push_back(joined(options.base, entry.name));
     problem = packOutputProblem(outPath, inputs, options.force);
     if (!problem.empty())
         return refuse(problem);
 
-    // Conversions go to a private folder beside the pack and are read back from there. Its name is absolute:
-    // the conversions run inside it, and a signal there removes it.
-    std::error_code ec;
-    fs::path parent = fs::path(outPath).parent_path();
-    std::string work =
-        (fs::absolute(parent.empty() ? fs::path(".") : parent, ec).lexically_normal() / ".afterglow-pack-XXXXXX").string();
-    if (ec || !makeTemporaryFolder(work))
-        return refuse("cannot make a work folder beside " + outPath + ": " + std::strerror(errno));
-    // The importers name what they write, so they run inside the work folder and show the entries' names.
-    fs::path home = fs::current_path(ec);
-    std::vector<std::string> shown;
-    for (Replacement& r : matched) {
-        shown.push_back(r.path);
-        r.path = fs::absolute(r.path, ec).string();
-    }
-    // Everything but the tracks first: the tracks' bit rates are chosen from the room the rest leaves.
-    bool converted = !ec && chdir(work.c_str()) == 0;
+    // Each conversion goes into its entry in memory: nothing is written until the pack is. Everything but
+    // the tracks first: the tracks' bit rates are chosen from the room the rest leaves.
     std::vector<size_t> tracks;  // into matched, part two's first
-    for (size_t i = 0; i < matched.size() && converted; ++i) {
+    for (size_t i = 0; i < matched.size(); ++i) {
         ContentEntry& entry = content[matched[i].entry];
-        if (kinds[i] == FileKind::audio && trackPart(entry.name)) {
+        if (matched[i].kind == FileKind::audio && trackPart(entry.name)) {
             tracks.insert(trackPart(entry.name) == 2 ? tracks.begin() : tracks.end(), i);
+            entry.bytes.clear();
             continue;
         }
-        std::string error;
-        converted = convert(entry, matched[i].path, kinds[i]) && (readWholeFile(entry.name, entry.bytes, error) || refuse(error));
+        if (!convert(entry, matched[i].path, matched[i].kind))
+            return refuse(outPath + ": not written");
     }
     std::vector<PackEntry> entries;
-    std::vector<EncodedEntry> packed;
+    std::vector<std::vector<uint8_t>> contents;
+    for (ContentEntry& entry : content) {
+        entries.push_back({entry.name, std::move(entry.bytes)});
+        contents.push_back(entries.back().content);
+    }
     EncodeOptions encoding;
     encoding.store = options.store;
-    if (converted) {
-        for (size_t i : tracks)
-            content[matched[i].entry].bytes.clear();
-        std::vector<std::vector<uint8_t>> contents;
-        for (ContentEntry& entry : content) {
-            entries.push_back({entry.name, std::move(entry.bytes)});
-            contents.push_back(entries.back().content);
-        }
-        packed = encodeEntries(contents, encoding);
-    }
-    if (converted && !tracks.empty()) {
+    std::vector<EncodedEntry> packed = encodeEntries(contents, encoding);
+    if (!tracks.empty()) {
         std::vector<int> parts;
         std::vector<int64_t> asItIs;
         for (size_t i : tracks) {
@@ -360,22 +364,15 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
         int64_t room = roomInPack(entries, packed);
         std::vector<int64_t> rooms = splitRoom(parts, asItIs, room);
         int64_t taken = 0;
-        for (size_t k = 0; k < tracks.size() && converted; ++k) {
-            size_t at = matched[tracks[k]].entry;
-            std::string error;
-            converted = convert(content[at], matched[tracks[k]].path, kinds[tracks[k]], std::min(rooms[k], room - taken)) &&
-                        (readWholeFile(content[at].name, entries[at].content, error) || refuse(error));
-            if (converted) {
-                taken += int64_t(entries[at].content.size());
-                packed[at] = encodeEntries({entries[at].content}, encoding)[0];
-            }
+        for (size_t k = 0; k < tracks.size(); ++k) {
+            const Replacement& track = matched[tracks[k]];
+            if (!convert(content[track.entry], track.path, track.kind, std::min(rooms[k], room - taken)))
+                return refuse(outPath + ": not written");
+            entries[track.entry].content = std::move(content[track.entry].bytes);
+            taken += int64_t(entries[track.entry].content.size());
+            packed[track.entry] = encodeEntries({entries[track.entry].content}, encoding)[0];
         }
     }
-    fs::current_path(home, ec);
-    fs::remove_all(work, ec);
-    forgetTemporary(work);
-    if (!converted)
-        return refuse(outPath + ": not written");
 
     std::vector<uint8_t> pack = writePackedArchive(entries, packed, false);
     if (pack.empty() || pack.size() > INT32_MAX)
@@ -392,6 +389,7 @@ bool packFolder(const std::string& dir, const std::string& outPath, const PackFo
         std::printf("%s: nothing in %s is named after an entry, so this is the default content\n", outPath.c_str(),
                     dir.c_str());
     for (size_t i = 0; i < matched.size(); ++i)
-        std::printf("%s: %s replaced by %s\n", outPath.c_str(), entries[matched[i].entry].name.c_str(), shown[i].c_str());
+        std::printf("%s: %s replaced by %s\n", outPath.c_str(), entries[matched[i].entry].name.c_str(),
+                    matched[i].path.c_str());
     return true;
 }

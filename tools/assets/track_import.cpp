@@ -156,7 +156,7 @@ int64_t trackAsItIs(const std::string& inPath, int part)
     return notAsItIs(bytes, track, track.capacity).empty() ? int64_t(bytes.size()) : -1;
 }
 
-bool importSample(const std::string& inPath, const std::string& outPath)
+bool importSample(const std::string& inPath, const std::string& outPath, std::vector<uint8_t>* into)
 {
     std::vector<uint8_t> bytes;
     std::string error;
@@ -176,7 +176,7 @@ bool importSample(const std::string& inPath, const std::string& outPath)
             mono[mono.size() - fade + i] *= 1 - float(i + 1) / float(fade);
     }
     std::vector<uint8_t> wav = encodeWav(mono, 16);
-    if (!writeWholeFile(outPath, wav, error))
+    if (!deliverImport(outPath, wav, into, error))
         return refuse("", error);
     std::printf("%s: %.2f s of 16-bit mono at %d Hz, %s bytes, from %s (%s)%s\n", outPath.c_str(),
                 double(mono.size()) / effectRate, effectRate, grouped(wav.size()).c_str(), inPath.c_str(),
@@ -184,7 +184,8 @@ bool importSample(const std::string& inPath, const std::string& outPath)
     return true;
 }
 
-bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options)
+bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options,
+                 std::vector<uint8_t>* into)
 {
     const PartTrack& part = partTrack(options.part);
     std::vector<uint8_t> bytes;
@@ -206,7 +207,7 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
         if (why.empty()) {
             Mp3Info info;
             probeMp3(bytes.data(), bytes.size(), info);
-            if (!writeWholeFile(outPath, bytes, error))
+            if (!deliverImport(outPath, bytes, into, error))
                 return refuse("", error);
             double seconds = double(info.decodedBytes) / 4 / trackRate;
             std::printf("%s: %s track, taken as it is, %.2f s (%.1f clock units; %s ends at %.0f), about %.0f kbit/s, "
@@ -298,7 +299,7 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
     double units = double(info.decodedBytes) / bytesPerClockUnit;
     if (part.strictlyAbove ? !(units > part.endUnits) : !(units >= part.endUnits))
         return refuse(outPath, "the encoded track plays only " + std::to_string(units) + " clock units");
-    if (!writeWholeFile(outPath, track, error))
+    if (!deliverImport(outPath, track, into, error))
         return refuse("", error);
 
     std::printf("%s: %s track, %.2f s (%.1f clock units; %s ends at %.0f), %d kbit/s, %s of %s bytes\n",

@@ -14,6 +14,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -258,23 +259,29 @@ int extractCommand(const Invocation& invocation)
                     " bytes, more than can be extracted");
     if (extracted == 0 && found->unpackedSize > 0)
         return fail(path + ": the entry '" + name + "' yields nothing");
-    if (invocation.has("--output") && sameFile(invocation.value("--output"), path))
-        return fail("'" + invocation.value("--output") + "' is the pack itself; it is left as it was");
-    if (invocation.has("--output") &&
-        !outputAllowed(toolName, "", invocation.value("--output"), entryMade(found->name, bytes), invocation.has("--force")))
+    bool toFile = invocation.has("--output");
+    const std::string& out = invocation.value("--output");
+    if (toFile && sameFile(out, path))
+        return fail("'" + out + "' is the pack itself; it is left as it was");
+    if (toFile && !outputAllowed(toolName, "", out, entryMade(found->name, bytes), invocation.has("--force")))
         return 1;
 
-    // What a damaged entry yields is still written, as the best there is, but the command fails.
+    // What a damaged entry yields is still written, as the best there is, but the command fails; it never
+    // takes the place of a file that is there already.
+    bool damaged = extracted != found->unpackedSize;
+    std::string damage = path + ": the entry '" + name + "' is damaged: it yields " + std::to_string(extracted) +
+                         " of the " + std::to_string(found->unpackedSize) + " bytes its header gives";
+    struct stat existing;
+    if (damaged && toFile && stat(out.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return fail(damage + "; '" + out + "' is left as it was (name a new file to have what it yields)");
     std::string error;
-    if (invocation.has("--output") && !writeWholeFile(invocation.value("--output"), bytes, error))
+    if (toFile && !writeWholeFile(out, bytes, error))
         return fail(error);
-    if (!invocation.has("--output") &&
-        ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
-         std::fflush(stdout) != 0))
+    if (!toFile && ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+                    std::fflush(stdout) != 0))
         return fail("cannot write to standard output");
-    if (extracted != found->unpackedSize)
-        return fail(path + ": the entry '" + name + "' is damaged: it yields " + std::to_string(extracted) + " of the " +
-                    std::to_string(found->unpackedSize) + " bytes its header gives, and only those are written");
+    if (damaged)
+        return fail(damage + ", and only those are written");
     return 0;
 }
 

@@ -1,8 +1,10 @@
 #include "file_io.h"
 
+#include "shell/regular_file.h"
 #include "shell/signals.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -16,14 +18,13 @@ constexpr int64_t largestImage = INT32_MAX;
 // The file opened for reading, when it is a regular file the tools can take whole; -1 with the message.
 static int openWholeFile(const std::string& path, struct stat& info, std::string& error)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = "cannot open '" + path + "': " + std::strerror(errno);
+    int fd = openRegularFile(path, info);
+    if (fd == notRegularFile) {
+        error = "'" + path + "' is " + fileTypeName(info.st_mode) + ", not a regular file";
         return -1;
     }
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        error = "'" + path + "' is not a regular file";
+    if (fd < 0) {
+        error = "cannot open '" + path + "': " + std::strerror(errno);
         return -1;
     }
     if (info.st_size > largestImage) {
@@ -81,17 +82,51 @@ static bool writeAll(int fd, const std::vector<uint8_t>& bytes)
     return true;
 }
 
+// The temporary file's name beside path: path's own name and a dot and six random characters, the name
+// cut short where that would pass the longest name a folder holds, so that a name of 249 to 255 bytes can be
+// written too.
+static std::string temporaryPattern(const std::string& path)
+{
+    constexpr size_t suffix = sizeof ".XXXXXX" - 1;
+    size_t start = path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1;
+    std::string name = path.substr(start, NAME_MAX - suffix);
+    return path.substr(0, start) + name + ".XXXXXX";
+}
+
+// The new file takes the old one's place as it was: its owner and group where this user may give them, and
+// its permissions. A new name gets what an ordinary new file gets (mkstemp makes the file private).
+static void takeOver(int fd, const struct stat* old)
+{
+    if (!old) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+        return;
+    }
+    // Only root may give a file to another user, and only a member of a group to that group; what cannot be
+    // given stays as mkstemp made it.
+    if (fchown(fd, old->st_uid, old->st_gid) != 0 && fchown(fd, uid_t(-1), old->st_gid) != 0) {
+    }
+    mode_t mode = old->st_mode & 07777;
+    struct stat now;
+    // Set-user and set-group bits would lend the old owner's rights to another's file.
+    if (fstat(fd, &now) != 0 || now.st_uid != old->st_uid || now.st_gid != old->st_gid)
+        mode &= ~mode_t(S_ISUID | S_ISGID);
+    fchmod(fd, mode);
+}
+
 bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error)
 {
     // A device, a pipe or a terminal is written in place: replacing it with a new file, as a regular file
     // is replaced, would turn /dev/null or a named pipe into a plain file.
     struct stat target;
-    if (stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode)) {
+    bool exists = stat(path.c_str(), &target) == 0;
+    if (exists && !S_ISREG(target.st_mode)) {
         if (S_ISDIR(target.st_mode)) {
             error = "cannot write '" + path + "': it is a folder";
             return false;
         }
-        int fd = open(path.c_str(), O_WRONLY);
+        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
         bool written = fd >= 0 && writeAll(fd, bytes);
         int reason = errno;
         if (fd >= 0 && close(fd) != 0 && written) {
@@ -105,7 +140,7 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
 
     // A regular file is written beside its place and renamed over it, so a failed or interrupted write keeps
     // the old one; a signal removes the temporary file.
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = temporaryPattern(path);
     int fd = -1;
     if (!makeTemporaryFile(temporary, 0, fd)) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
@@ -118,10 +153,7 @@ bool writeWholeFile(const std::string& path, const std::vector<uint8_t>& bytes, 
         forgetTemporary(temporary);
         return false;
     }
-    // mkstemp makes the file private; give it the permissions an ordinary new file gets.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    takeOver(fd, exists ? &target : nullptr);
     if (close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot write '" + path + "': " + std::strerror(errno);
         unlink(temporary.c_str());

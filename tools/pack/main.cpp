@@ -28,9 +28,10 @@ static const char buildHelp[] =
     "name as it is spelled. The demo finds entries by name with the letters a-z folded to upper case, so\n"
     "two files whose names differ only in case are refused, and so are names longer than 259 bytes.\n"
     "OUT is written under a temporary name beside it and renamed at the end, so a failure or an interrupt\n"
-    "leaves an old OUT as it was. An OUT that is also one of the FILEs is refused, and so is an existing OUT\n"
-    "that is not a data pack or an archive. A pack that would fail 'verify --demo' is written all the same,\n"
-    "with one warning line on standard error that names its first problem.\n"
+    "leaves an old OUT as it was; a replaced OUT keeps its permissions. An OUT that is also one of the\n"
+    "FILEs is refused, and so is an existing OUT that is not a data pack or an archive, or is a link. A\n"
+    "pack that would fail 'verify --demo' is written all the same, with one warning line on standard error\n"
+    "that names its first problem.\n"
     "\n"
     "  --seed N   scramble with the seed N (32 bits, decimal or 0x hex) instead of the default 0x1F2E3D4C,\n"
     "             which makes the same files give the same pack. Seeds whose bytes read \"RE~^\" or\n"
@@ -38,7 +39,8 @@ static const char buildHelp[] =
     "  --store    store every entry as it is, without compressing it\n"
     "  --solid    compress the entries as one solid stream\n"
     "  --plain    write the plain archive, not scrambled into a data pack\n"
-    "  --force    replace OUT even when it is not a data pack or an archive; -y is the same\n";
+    "  --force    replace OUT even when it is not a data pack or an archive, or is a link (which gives OUT\n"
+    "             a file of its own); -y is the same\n";
 
 static const char listHelp[] =
     "usage: afterglow-pack list PACK\n"
@@ -53,11 +55,11 @@ static const char extractHelp[] =
     "\n"
     "Writes the entry NAME, found as the demo finds it (letters a-z folded to upper case, the first of\n"
     "equal names), to standard output or to FILE. Fails when nothing can be extracted; an entry that\n"
-    "yields fewer bytes than its header gives is written as far as it goes, and the command fails. FILE is\n"
-    "written under a temporary name beside it and renamed at the end; it may not be PACK itself, nor end in\n"
-    "another format's extension than the entry's. An existing FILE is replaced only with --force, or when\n"
-    "you say so on a terminal, and never when it holds something else than the entry (a JPEG entry over\n"
-    "an MP3).\n"
+    "yields fewer bytes than its header gives is written as far as it goes, to standard output or a new\n"
+    "FILE (an existing one is left as it was), and the command fails. FILE is written under a temporary\n"
+    "name beside it and renamed at the end; it may not be PACK itself, nor end in another format's\n"
+    "extension than the entry's. An existing FILE is replaced only with --force, or when you say so on a\n"
+    "terminal, and never when it holds something else than the entry (a JPEG entry over an MP3).\n"
     "\n"
     "  -o, --output FILE   write to FILE instead of standard output\n"
     "  -y, --force         replace an existing FILE of the entry's kind\n";

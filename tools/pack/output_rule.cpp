@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -32,7 +33,7 @@ std::string folderOf(const std::string& path)
 // The first bytes of a file, at most outputHeadSize; false with errno set when it cannot be read.
 bool readHead(const std::string& path, std::vector<uint8_t>& head)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     head.resize(outputHeadSize);
@@ -88,6 +89,10 @@ std::string outputPlaceProblem(const std::string& out)
 {
     struct stat info;
     bool exists = stat(out.c_str(), &info) == 0;
+    // A loop of links, a name longer than a folder holds, a path too long to open: no file can be made there.
+    // A file where a folder should be is named below.
+    if (!exists && errno != ENOENT && errno != ENOTDIR)
+        return "cannot write '" + out + "': " + std::strerror(errno);
     if (exists && S_ISDIR(info.st_mode))
         return "'" + out + "' is a folder";
     // A device or a pipe is written in place, whatever its folder allows.
@@ -99,9 +104,36 @@ std::string outputPlaceProblem(const std::string& out)
                                : "cannot write '" + out + "': " + std::strerror(errno);
     if (!S_ISDIR(info.st_mode))
         return "cannot write '" + out + "': '" + folder + "' is not a folder";
+    // A folder removed while it is still open, as the working folder may be, takes no new file.
+    if (info.st_nlink == 0)
+        return "cannot write '" + out + "': " + (folder == "." ? "the working folder" : "the folder '" + folder + "'") +
+               " has been deleted";
     // The file is written under a temporary name beside its place, so the folder itself must be writable.
     if (access(folder.c_str(), W_OK | X_OK) != 0)
         return "cannot write '" + out + "': the folder '" + folder + "' is not writable (" + std::strerror(errno) + ")";
+    return "";
+}
+
+std::string linkProblem(const std::string& out)
+{
+    struct stat link, target;
+    if (lstat(out.c_str(), &link) != 0)
+        return "";
+    bool reached = stat(out.c_str(), &target) == 0;
+    // A link to a device or a pipe is written through, as the device itself is.
+    if (reached && !S_ISREG(target.st_mode))
+        return "";
+    if (S_ISLNK(link.st_mode)) {
+        char to[PATH_MAX];
+        ssize_t length = readlink(out.c_str(), to, sizeof to - 1);
+        std::string shown = length > 0 ? "'" + std::string(to, size_t(length)) + "'" : "another name";
+        return "'" + out + "' is a symbolic link to " + shown + (reached ? "" : ", which does not exist") +
+               "; --force (or -y) replaces the link with a file of its own and leaves " + shown + " as it is";
+    }
+    if (link.st_nlink > 1)
+        return "'" + out + "' is one of " + std::to_string(link.st_nlink) +
+               " names of one file (hard links); --force (or -y) gives this name a file of its own and leaves the "
+               "other names as they are";
     return "";
 }
 
@@ -120,6 +152,8 @@ bool outputAllowed(const char* tool, const std::string& in, const std::string& o
     std::string problem = outputPlaceProblem(out);
     if (!problem.empty())
         return refuse(tool, problem);
+    if (std::string link = force ? "" : linkProblem(out); !link.empty())
+        return refuse(tool, link);
 
     struct stat info;
     if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)

@@ -38,3 +38,8 @@ bool outputAllowed(const char* tool, const std::string& in, const std::string& o
 // The place of out alone: its folder exists and it is no folder. "" when it may be written there, else
 // the reason, naming out; for the pack builders too.
 std::string outputPlaceProblem(const std::string& out);
+
+// An OUT that is a symbolic link, or a file of more names than one (hard links): "" when it is neither, else
+// the refusal, which --force overrides. Replacing it gives OUT a file of its own and leaves what the link
+// points to, or the file's other names, as they were.
+std::string linkProblem(const std::string& out);

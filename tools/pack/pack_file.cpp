@@ -77,7 +77,7 @@ bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
 static bool startsLikePack(const std::string& path)
 {
     uint8_t head[10];
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     bool whole = read(fd, head, sizeof head) == ssize_t(sizeof head);
@@ -94,12 +94,14 @@ std::string packOutputProblem(const std::string& out, const std::vector<std::str
 {
     if (std::string problem = outputPlaceProblem(out); !problem.empty())
         return problem;
-    struct stat target;
-    if (stat(out.c_str(), &target) != 0)
-        return "";
     for (const std::string& input : inputs)
         if (sameFile(input, out))
             return "'" + out + "' is also one of the inputs";
+    if (std::string link = force ? "" : linkProblem(out); !link.empty())
+        return link;
+    struct stat target;
+    if (stat(out.c_str(), &target) != 0)
+        return "";
     // Devices and pipes are written in place, and an empty file holds nothing to lose.
     if (force || !S_ISREG(target.st_mode) || target.st_size == 0 || startsLikePack(out))
         return "";
