@@ -41,10 +41,13 @@ void exitForSignal(int signal)
     if (ending.exchange(true))
         for (;;)
             pause();
-    // A child still writing would put its output back after the files are gone.
+    // A child still writing would put its output back after the files are gone. A child that leads a
+    // process group of its own takes with it what it started (an ffmpeg behind a wrapper script); the group
+    // stays the child's until it is reaped, so the number cannot name another's.
     for (std::atomic<pid_t>& slot : childrenToKill) {
         pid_t child = slot.load();
         if (child > 0) {
+            kill(-child, SIGKILL);
             kill(child, SIGKILL);
             waitpid(child, nullptr, 0);
         }

@@ -18,6 +18,7 @@ bool makeTemporaryFile(std::string& pattern, int suffixLength, int& fd);  // mks
 bool makeTemporaryFolder(std::string& pattern);                           // mkdtemp
 void forgetTemporary(const std::string& path);  // once it has been renamed or removed
 
-// A child that a signal ends before the files go; false when four are registered already.
+// A child that a signal ends before the files go, with its process group where it leads one; false when
+// four are registered already.
 bool killOnSignal(pid_t child);
 void spareOnSignal(pid_t child);  // once it has been waited for

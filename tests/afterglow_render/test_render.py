@@ -256,6 +256,11 @@ closes-input:frames)
     sleep 600 > /dev/null 2>&1 &
     echo $! >> "$FAKE_PIDS"
     wait ;;
+keeps-a-child:frames)
+    sleep 600 > /dev/null 2>&1 &
+    echo $! >> "$FAKE_PIDS"
+    cat > /dev/null
+    wait ;;
 writes-nothing:frames) cat > /dev/null ;;
 writes-nothing:*) ;;
 join-writes-nothing:frames) cat > /dev/null; printf frames > "$out" ;;
@@ -306,6 +311,46 @@ def test_an_ffmpeg_that_fails_its_work_fails_the_capture_and_none_is_left_runnin
             shutil.rmtree(videos)
             shutil.rmtree(temporary)
     assert not wrong, "\n\n".join(wrong)
+
+
+def running_of(pids):
+    """Those of the processes whose ids the file lists that still run (a zombie is done)."""
+    with open(pids) as f:
+        started = [int(pid) for pid in f.read().split()]
+    running = []
+    for pid in started:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    running.append(pid)
+        except OSError:
+            pass
+    return running
+
+
+def test_a_signal_during_a_capture_ends_what_the_encoders_started():
+    """Ctrl+C while an encoder that started a process of its own is taking frames: the capture ends with 130
+    and nothing the encoder started runs on."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        stand_in = os.path.join(out, "bin")
+        os.mkdir(stand_in)
+        with open(os.path.join(stand_in, "ffmpeg"), "w") as f:
+            f.write(STAND_IN_FFMPEG)
+        os.chmod(os.path.join(stand_in, "ffmpeg"), 0o755)
+        pids = os.path.join(out, "pids")
+        proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "5", "--size", "96x72", "--video",
+                                 os.path.join(out, "demo.mp4")], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                env=dict(os.environ, PATH=stand_in + os.pathsep + os.environ["PATH"],
+                                         FAKE_FFMPEG="keeps-a-child", FAKE_PIDS=pids))
+        # Each frames encoder writes its own id, then its child's.
+        xvfb.wait_until(lambda: os.path.exists(pids) and len(open(pids).read().split()) >= 2,
+                        "an encoder with a child of its own", 60, proc=proc)
+        code, err, _ = xvfb.end_by_signal(proc, signal.SIGINT, timeout=30)
+        left = running_of(pids)
+        for pid in left:
+            os.kill(pid, signal.SIGKILL)
+        assert code == 130, f"exit code {code}: {err}"
+        assert not left, f"still running after the capture ended: {left}"
 
 
 @xvfb.sanitizers("address")
