@@ -190,8 +190,8 @@ bool decodeTiff(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
     bool readable = width > 0 && height > 0 && !tooLarge(width, height, error) && TIFFRGBAImageOK(tiff, why);
     if (readable) {
         // The RGBA reader gives alpha premultiplied, which is the colour over black. It stops at the first
-        // strip or tile that it cannot read, where it would otherwise leave the rest of the picture black;
-        // what libtiff reported while opening the file it read past, so only the read's own errors count.
+        // strip or tile that it cannot read, where it would otherwise leave the rest of the picture black.
+        // An error reported while opening the file did not stop libtiff there; only the read's own count.
         std::vector<uint32_t> raster(size_t(width) * height);
         memory.error.clear();
         readable = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1) == 1 &&
