@@ -18,7 +18,7 @@ static void reportJpegFailure(const char* name, uint32_t size, const JpegStatus&
     std::string line =
         std::string(programName) + ": " + name + ": " + (size == 0 ? "not in the pack, or empty" : status.text);
     reportLine(line.c_str());
-    showError("IJL error #", status.code);
+    showError(jpegErrorText, status.code);
 }
 
 bool readImageHeader(const char* name, const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height)
@@ -63,9 +63,14 @@ void loadImage(const char* name, Image* image)
         decodeImage(name, scratchBuffer, size, image);
 }
 
-void showError(const char* text, int32_t code)
+std::string errorBoxText(const char* text, int32_t code)
 {
     char message[256];
     std::snprintf(message, sizeof message, "%s 0x%x", text, static_cast<unsigned>(code));
-    showMessage("Error!", message);
+    return message;
+}
+
+void showError(const char* text, int32_t code)
+{
+    showMessage("Error!", errorBoxText(text, code).c_str());
 }

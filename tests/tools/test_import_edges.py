@@ -241,5 +241,70 @@ def test_cut_audio_files_are_described_by_what_they_hold():
     assert result.returncode == 1 and "0.00 s, cut short: it holds no samples" in output(result), output(result)
 
 
+def tiff_strips_first(width, height, rows_per_strip=8):
+    """An uncompressed RGB TIFF whose directory comes before its strips, as cameras and scanners write it, so
+    that a cut leaves the directory whole and takes strips away."""
+    strips = (height + rows_per_strip - 1) // rows_per_strip
+    fields = 10
+    offsets_at = 8 + 2 + 12 * fields + 4
+    counts_at = offsets_at + 4 * strips
+    bits_at = counts_at + 4 * strips
+    data_at = bits_at + 6
+    row = width * 3
+    offsets = [data_at + k * rows_per_strip * row for k in range(strips)]
+    counts = [min(rows_per_strip, height - k * rows_per_strip) * row for k in range(strips)]
+
+    def field(tag, kind, count, value):
+        return struct.pack("<HHII", tag, kind, count, value)
+    directory = struct.pack("<H", fields) + b"".join([
+        field(256, 4, 1, width), field(257, 4, 1, height), field(258, 3, 3, bits_at), field(259, 3, 1, 1),
+        field(262, 3, 1, 2), field(273, 4, strips, offsets_at), field(277, 3, 1, 3), field(278, 4, 1, rows_per_strip),
+        field(279, 4, strips, counts_at), field(284, 3, 1, 1)]) + struct.pack("<I", 0)
+    pixels = bytes((x * 5 + y * 3) % 256 for y in range(height) for x in range(row))
+    return (b"II*\x00" + struct.pack("<I", 8) + directory + struct.pack(f"<{strips}I", *offsets) +
+            struct.pack(f"<{strips}I", *counts) + struct.pack("<3H", 8, 8, 8) + pixels)
+
+
+@xvfb.sanitizers("address")
+def test_damaged_pictures_are_refused_and_the_decoders_warnings_name_the_file():
+    # A busy picture in every format the importer reads, cut short or damaged inside. libjpeg fills what it
+    # cannot decode with grey and only warns; libtiff leaves the strips it cannot read black.
+    work = folder()
+    source = os.path.join(work, "source.png")
+    make("ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=s=320x240", "-frames:v", "1", source)
+    pictures = {}
+    for extension in ("jpg", "gif", "webp", "bmp"):
+        path = os.path.join(work, "source." + extension)
+        make("ffmpeg", "-v", "error", "-i", source, path)
+        pictures[extension] = read(path)
+    pictures["png"], pictures["tif"] = read(source), tiff_strips_first(64, 64)
+    jpeg = pictures["jpg"]
+    at = len(jpeg) // 2
+    cases = [(f"{extension.upper()} cut to half", extension, data[:len(data) // 2])
+             for extension, data in pictures.items()]
+    cases += [("JPEG cut to nine tenths", "jpg", jpeg[:len(jpeg) * 9 // 10]),
+              ("JPEG with its middle lost", "jpg", jpeg[:at] + b"\xff\x00" * 500 + jpeg[at + 1000:])]
+    refusals = {"jpg": "a damaged JPEG, cut short or with lost data: ", "png": "not a readable PNG: ",
+                "tif": "not a readable TIFF picture: ", "gif": "not a readable GIF: ",
+                "webp": "not a readable WebP picture: ", "bmp": "not a readable BMP picture: "}
+    for case, extension, data in cases:
+        damaged, out = os.path.join(work, "damaged." + extension), os.path.join(work, "OUT.JPG")
+        write(damaged, data)
+        result = run(ASSETS, "picture", damaged, out)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and err.startswith(f"afterglow-assets: {damaged}: {refusals[extension]}"), \
+            f"{case}: exit {result.returncode}: {output(result)}"
+        assert err.count("\n") == 1 and not os.path.exists(out), f"{case}: {output(result)}"
+
+    # A warning about a picture that decodes whole goes on standard error with the file's name, once.
+    newer = os.path.join(work, "newer.jpg")
+    write(newer, jpeg[:11] + bytes([2, 1]) + jpeg[13:])  # the JFIF marker's version, after "JFIF\0"
+    out = os.path.join(work, "NEWER.JPG")
+    result = run(ASSETS, "picture", newer, out)
+    assert result.returncode == 0 and os.path.exists(out), output(result)
+    assert result.stderr.decode() == f"afterglow-assets: {newer}: warning: unknown JFIF revision number 2.01\n", \
+        output(result)
+
+
 if __name__ == "__main__":
     xvfb.run_tests(globals(), sys.argv)

@@ -1,5 +1,6 @@
 #include "image_io.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -22,9 +23,11 @@ constexpr int64_t largestReducedSide = 16384;
 constexpr long largestJpegWork = 1L << 30;
 
 struct JpegError {
-    jpeg_error_mgr manager;
+    jpeg_error_mgr manager;  // first: the library hands back a pointer to it
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char damage[JMSG_LENGTH_MAX];         // the first warning that pixels are lost; empty: none
+    std::vector<std::string>* warnings;   // the others, each once
 };
 
 void onJpegError(j_common_ptr info)
@@ -32,6 +35,45 @@ void onJpegError(j_common_ptr info)
     JpegError* error = reinterpret_cast<JpegError*>(info->err);
     info->err->format_message(info, error->message);
     longjmp(error->jump, 1);
+}
+
+// The warnings by which libjpeg says that it went past damaged or missing picture data, filling what it
+// lost with grey: a cut file, a scan that ends early, codes that do not decode. Its other warnings are
+// about markers that it reads around, and the picture is whole.
+bool losesPixels(int code)
+{
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:  // also where a damaged scan made the decoder stop short of its end
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Level -1 is a warning; higher levels are trace output, which is never shown. libjpeg would print
+// warnings on standard error itself, without the file's name; they are kept for the caller instead.
+void onJpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    // The caller puts its own "warning:" before it.
+    const char* said = std::strncmp(text, "Warning: ", 9) == 0 ? text + 9 : text;
+    if (losesPixels(info->err->msg_code)) {
+        if (!error->damage[0])
+            std::snprintf(error->damage, sizeof error->damage, "%s", said);
+    } else if (std::find(error->warnings->begin(), error->warnings->end(), said) == error->warnings->end()) {
+        error->warnings->push_back(said);
+    }
 }
 
 // Photoshop and the programs after it write CMYK JPEGs with an Adobe marker and every ink inverted (255 is
@@ -74,9 +116,11 @@ unsigned decodeEighths(jpeg_decompress_struct& info, int wantWidth, int wantHeig
 bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error, PictureReading& reading)
 {
     jpeg_decompress_struct info;
-    JpegError jerr;
+    JpegError jerr{};
     info.err = jpeg_std_error(&jerr.manager);
     jerr.manager.error_exit = onJpegError;
+    jerr.manager.emit_message = onJpegMessage;
+    jerr.warnings = &reading.warnings;
     if (setjmp(jerr.jump)) {
         error = jerr.manager.msg_code == JERR_NO_BACKING_STORE
                     ? "a progressive JPEG of " + std::to_string(info.image_width) + " x " +
@@ -122,6 +166,10 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (jerr.damage[0]) {
+        error = std::string("a damaged JPEG, cut short or with lost data: ") + jerr.damage;
+        return false;
+    }
     return true;
 }
 

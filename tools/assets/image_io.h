@@ -21,10 +21,12 @@ struct PictureReading {
     int width = 0, height = 0;           // the size the caller scales the picture to; 0 x 0: its own size
     int fileWidth = 0, fileHeight = 0;   // the size the file states
     int eighths = 8;                     // the scale it was decoded at
+    std::vector<std::string> warnings;   // the decoder's about a picture it read whole, for the caller to tell
 };
 
 // A picture file's bytes to RGB: greyscale, palettes, 16-bit samples and CMYK converted, alpha flattened
-// on black, an animation's first frame. False with a reason on bad input.
+// on black, an animation's first frame. False with a reason on bad input, a picture cut short or with
+// data lost among it.
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error,
                    PictureReading* reading = nullptr);
 // An 8-bit PNG in memory, RGBA with alpha (width * height opacities), else RGB; empty if libpng fails.

@@ -180,9 +180,13 @@ bool importPicture(const std::string& inPath, const std::string& outPath, const 
     if (!readWholeFile(inPath, bytes, error))
         return refuse(error);
     RgbPicture picture;
-    PictureReading reading{options.width, options.height};
+    PictureReading reading;
+    reading.width = options.width;
+    reading.height = options.height;
     if (!decodePicture(bytes, picture, error, &reading))
         return refuse(inPath, error);
+    for (const std::string& warning : reading.warnings)
+        std::fprintf(stderr, "afterglow-assets: %s: warning: %s\n", inPath.c_str(), warning.c_str());
     std::string scale;
     if (reading.eighths != 8) {
         int divisor = std::gcd(reading.eighths, 8);

@@ -10,6 +10,7 @@
 
 #include "archive/archive.h"
 #include "assets/arena.h"
+#include "assets/image.h"
 #include "assets/jpeg_decode.h"
 #include "assets/mesh.h"
 #include "clock/mp3.h"
@@ -122,13 +123,44 @@ struct Checker {
         std::vector<uint8_t> bytes;
         if (extract(name, scratchBufferSize, mode, bytes)) {
             JpegStatus status = readJpegSize(bytes.data(), bytes.size(), &size.width, &size.height);
-            if (status.code != 0 || size.width <= 0 || size.height <= 0)
-                problem(std::string(name) + ": not a readable JPEG (" + status.text + ")");
-            else
+            if (status.code != 0 || size.width <= 0 || size.height <= 0) {
+                problem(std::string(name) + ": not a readable JPEG (" + status.text + ")" + errorBox(mode, status));
+            } else {
                 size.arenaBytes = aligned(int64_t(size.width) * size.height * 4);
+                decodeWhole(name, mode, bytes, size);
+            }
         }
         pictures[name] = size;
         return size;
+    }
+
+    // The whole picture through the start-up's own decoder, which the start-up shows its "Error!" box for
+    // whenever it complains, also of a cut or damaged picture that it decodes past. A picture larger than
+    // the start-up's arena never reaches the decoder: the start-up stops for memory first, as the arena's
+    // figure tells.
+    void decodeWhole(const char* name, const char* mode, const std::vector<uint8_t>& bytes, const PictureSize& size)
+    {
+        if (size.arenaBytes > arenaSizeOf(mode))
+            return;
+        std::vector<uint8_t> rgba(size_t(size.width) * size_t(size.height) * 4);
+        JpegStatus status = decodeJpeg(bytes.data(), bytes.size(), rgba.data(), size.width, size.height);
+        if (status.code != 0)
+            problem(std::string(name) + ": the picture does not decode whole (" + status.text + ")" +
+                    errorBox(mode, status));
+    }
+
+    // What the start-up shows for a decoder's failure, as the box says it.
+    static std::string errorBox(const char* mode, const JpegStatus& status)
+    {
+        if (status.code == 0)
+            return "";
+        return std::string("; the ") + mode + " shows \"" + errorBoxText(jpegErrorText, status.code) +
+               "\" in its \"Error!\" box";
+    }
+
+    static int64_t arenaSizeOf(const char* mode)
+    {
+        return std::string(mode) == "game" ? interactiveArenaSize : demoArenaSize;
     }
 
     int64_t mesh(const char* name)

@@ -1,7 +1,7 @@
 // The checks of `afterglow-pack verify --demo`: that a pack can run both modes. Every entry either start-up
-// loads is present and fits the buffer it is extracted into, the pictures decode and the sheets have the
-// sizes they are cut by, the meshes load, the tracks last long enough for the timeline, and each mode's
-// arena holds what its start-up allocates.
+// loads is present and fits the buffer it is extracted into, the pictures decode whole with the start-ups'
+// own decoder and error rule, the sheets have the sizes they are cut by, the meshes load, the tracks last
+// long enough for the timeline, and each mode's arena holds what its start-up allocates.
 #pragma once
 
 #include <cstdint>

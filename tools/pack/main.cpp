@@ -72,10 +72,12 @@ static const char verifyHelp[] =
     "problem and fails if there is any, else prints a summary.\n"
     "\n"
     "  --demo   also check that the pack can run the demo and the game: every entry they load is there and\n"
-    "           fits its buffer, the pictures decode, WORDS.JPG is 512 wide with 25 strips of 54 rows and\n"
-    "           PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load, MUSIC.MP3 plays at least 3100 clock\n"
-    "           units and MUSIC1.MP3 more than 3200, and each mode's start-up fits its arena (23,000,000\n"
-    "           bytes for the demo, 15,000,000 for the game). Prints each figure, marked ok or FAIL.\n";
+    "           fits its buffer, every picture decodes whole with the demo's decoder (one cut short or\n"
+    "           damaged inside, which the start-up shows its \"Error!\" box for, fails), WORDS.JPG is 512\n"
+    "           wide with 25 strips of 54 rows and PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load,\n"
+    "           MUSIC.MP3 plays at least 3100 clock units and MUSIC1.MP3 more than 3200, and each mode's\n"
+    "           start-up fits its arena (23,000,000 bytes for the demo, 15,000,000 for the game). Prints\n"
+    "           each figure, marked ok or FAIL.\n";
 
 int main(int argc, char** argv)
 {
