@@ -270,17 +270,38 @@ exit 0
 """
 
 
+def stand_in_ffmpeg(folder):
+    """A folder holding the stand-in as ffmpeg, to put first on the path."""
+    stand_in = os.path.join(folder, "bin")
+    os.mkdir(stand_in)
+    with open(os.path.join(stand_in, "ffmpeg"), "w") as f:
+        f.write(STAND_IN_FFMPEG)
+    os.chmod(os.path.join(stand_in, "ffmpeg"), 0o755)
+    return stand_in
+
+
+def running_of(pids):
+    """Those of the processes whose ids the file lists that still run (a zombie is done)."""
+    with open(pids) as f:
+        started = [int(pid) for pid in f.read().split()]
+    running = []
+    for pid in started:
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
+                    running.append(pid)
+        except OSError:
+            pass
+    return running
+
+
 @xvfb.sanitizers("address")
 def test_an_ffmpeg_that_fails_its_work_fails_the_capture_and_none_is_left_running():
     """An encoder that closes its input but goes on running, one that takes every frame and ends well having
     written nothing, and a join that writes nothing: the capture fails with a message naming the video, no
     file is left beside it or in the working folder, and no encoder, nor anything one started, runs on."""
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
-        stand_in = os.path.join(out, "bin")
-        os.mkdir(stand_in)
-        with open(os.path.join(stand_in, "ffmpeg"), "w") as f:
-            f.write(STAND_IN_FFMPEG)
-        os.chmod(os.path.join(stand_in, "ffmpeg"), 0o755)
+        stand_in = stand_in_ffmpeg(out)
         videos, temporary = os.path.join(out, "videos"), os.path.join(out, "tmp")
         cases = [("closes-input", "ffmpeg stopped taking frames"),
                  ("writes-nothing", "ffmpeg ended well but wrote nothing of the frames"),
@@ -300,10 +321,7 @@ def test_an_ffmpeg_that_fails_its_work_fails_the_capture_and_none_is_left_runnin
             if os.listdir(videos) or os.listdir(temporary):
                 wrong.append(f"{behaviour}: left {os.listdir(videos)} beside the video, {os.listdir(temporary)} "
                              "in the working folder")
-            with open(pids) as f:
-                started = [int(pid) for pid in f.read().split()]
-            running = [pid for pid in started if os.path.exists(f"/proc/{pid}")
-                       and open(f"/proc/{pid}/stat").read().rsplit(")", 1)[1].split()[0] != "Z"]
+            running = running_of(pids)
             if running:
                 wrong.append(f"{behaviour}: still running: {running}")
                 for pid in running:
@@ -313,30 +331,11 @@ def test_an_ffmpeg_that_fails_its_work_fails_the_capture_and_none_is_left_runnin
     assert not wrong, "\n\n".join(wrong)
 
 
-def running_of(pids):
-    """Those of the processes whose ids the file lists that still run (a zombie is done)."""
-    with open(pids) as f:
-        started = [int(pid) for pid in f.read().split()]
-    running = []
-    for pid in started:
-        try:
-            with open(f"/proc/{pid}/stat") as f:
-                if f.read().rsplit(")", 1)[1].split()[0] != "Z":
-                    running.append(pid)
-        except OSError:
-            pass
-    return running
-
-
 def test_a_signal_during_a_capture_ends_what_the_encoders_started():
     """Ctrl+C while an encoder that started a process of its own is taking frames: the capture ends with 130
     and nothing the encoder started runs on."""
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
-        stand_in = os.path.join(out, "bin")
-        os.mkdir(stand_in)
-        with open(os.path.join(stand_in, "ffmpeg"), "w") as f:
-            f.write(STAND_IN_FFMPEG)
-        os.chmod(os.path.join(stand_in, "ffmpeg"), 0o755)
+        stand_in = stand_in_ffmpeg(out)
         pids = os.path.join(out, "pids")
         proc = subprocess.Popen([RENDER, "--data", demo_pack.cached(), "--fps", "5", "--size", "96x72", "--video",
                                  os.path.join(out, "demo.mp4")], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
