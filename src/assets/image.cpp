@@ -1,7 +1,7 @@
 #include "assets/image.h"
 
 #include "assets/arena.h"
-#include "assets/jpeg_decode.h"
+#include "platform/jpeg_decode.h"
 #include "shell/shell.h"
 
 #include <cstdint>

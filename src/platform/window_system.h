@@ -7,6 +7,21 @@
 #include <cstdint>
 #include <string>
 
+// A size made smaller, in its own proportions, until it fits within width x height; unchanged where it does.
+// The display's choice of a window and the backends' fit of a window manager's frame use it alike.
+inline void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h)
+{
+    if ((w <= width && h <= height) || width <= 0 || height <= 0 || w <= 0 || h <= 0)
+        return;
+    if (int64_t(w) * height > int64_t(h) * width) {
+        h = int32_t(int64_t(h) * width / w);
+        w = width;
+    } else {
+        w = int32_t(int64_t(w) * height / h);
+        h = height;
+    }
+}
+
 bool openWindowSystem(std::string& error);  // false, with the reason, where no display can show a window
 // The window, with a double-buffered GL context current on it: full screen at the desktop's own size, or
 // a decorated, resizable window of that size (window coordinates), centred on the desktop's free area.

@@ -1,7 +1,7 @@
-#include "command_line.h"
+#include "program/command_line.h"
 
-#include "shell/standard_output.h"
-#include "shell/version.h"
+#include "program/standard_output.h"
+#include "program/version.h"
 
 #include <cerrno>
 #include <cmath>

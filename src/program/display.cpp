@@ -1,7 +1,7 @@
-#include "shell/display.h"
+#include "program/display.h"
 #include "shell/shell.h"
 
-#include "shell/window_system.h"
+#include "platform/window_system.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,19 +88,6 @@ void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& wid
         ++halves;
     width = 320 * halves;
     height = 240 * halves;
-}
-
-void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h)
-{
-    if ((w <= width && h <= height) || width <= 0 || height <= 0 || w <= 0 || h <= 0)
-        return;
-    if (int64_t(w) * height > int64_t(h) * width) {
-        h = int32_t(int64_t(h) * width / w);
-        w = width;
-    } else {
-        w = int32_t(int64_t(w) * height / h);
-        h = height;
-    }
 }
 
 static void sayNo640x480(const std::string& why)

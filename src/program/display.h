@@ -29,8 +29,6 @@ OptionsResult parseDisplayOptions(int argc, char** argv, DisplayOptions& options
 // The largest multiple of 320x240 within 80% of the desktop's free area, 640x480 at least: more than half
 // its height on every common desktop, 960x720 on 1080p.
 void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& width, int32_t& height);
-// A size made smaller, in its own proportions, until it fits within width x height; unchanged where it does.
-void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
 
 // The window as the options ask, and the swap interval: adaptive vsync, else plain vsync, else none.
 void openDisplay(const DisplayOptions& options);

@@ -2,11 +2,11 @@
 // where there is no such file the pack installed with the program, full screen, and quits by itself at the
 // end or on Escape; its options choose the pack and how it uses the display. The same program in the
 // game's folder (afterglow-game) runs the game.
-#include "game/dynamic_library.h"
-#include "shell/platform.h"
+#include "platform/dynamic_library.h"
+#include "program/program.h"
+#include "program/standard_output.h"
+#include "program/version.h"
 #include "shell/shell.h"
-#include "shell/standard_output.h"
-#include "shell/version.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "file_io.h"
+#include "shell/file_io.h"
 
+#include "platform/signals.h"
 #include "shell/regular_file.h"
-#include "shell/signals.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,7 @@
-#include "output_rule.h"
+#include "shell/output_rule.h"
 
-#include "file_io.h"
-#include "file_kind.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 #include <algorithm>
 #include <cctype>

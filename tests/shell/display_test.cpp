@@ -2,8 +2,9 @@
 // asks for, the switch between window and full screen, the pointer in picture pixels, the game's pace,
 // and the desktop's mode given back on every way out.
 #include "gl_recorder.h"
-#include "shell/display.h"
-#include "shell/platform.h"
+#include "platform/window_system.h"
+#include "program/display.h"
+#include "program/program.h"
 #include "shell/shell.h"
 #include "test_window.h"
 

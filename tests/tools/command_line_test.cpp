@@ -1,6 +1,6 @@
 // The tools' command-line parser: which values each form takes, and how a line splits into command,
 // operands and options. The tools' own tables (test_*_tool.py) check their lines through the programs.
-#include "command_line.h"
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 

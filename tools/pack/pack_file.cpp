@@ -3,9 +3,9 @@
 #include "archive/archive_format.h"
 #include "assets/mesh.h"
 #include "assets/pack.h"
-#include "file_kind.h"
-#include "output_rule.h"
-#include "shell/signals.h"
+#include "platform/signals.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
 
 #include <cstring>
 #include <fcntl.h>

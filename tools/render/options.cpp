@@ -1,9 +1,9 @@
 #include "options.h"
 
 #include "clock/timeline_numbers.h"
-#include "command_line.h"
+#include "platform/signals.h"
+#include "program/command_line.h"
 #include "renderer.h"
-#include "shell/signals.h"
 
 #include <algorithm>
 #include <cstdio>
