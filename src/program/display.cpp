@@ -1,84 +1,15 @@
 #include "program/display.h"
-#include "shell/shell.h"
 
 #include "platform/window_system.h"
+#include "shell/shell.h"
 
 #include <cstdio>
-#include <cstdlib>
-
-const char* const displayUsage =
-    "The picture is 640x480. Without options it plays full screen at the display's own resolution, without\n"
-    "changing the display's mode: the picture is scaled to the largest 4:3 rectangle that fits, with black\n"
-    "bars beside or above it.\n"
-    "\n"
-    "  --mode-switch    switch the display to 640x480, as the demo first did, and give the desktop its mode\n"
-    "                   back at the end; where the display has no 640x480 mode (Wayland), plays as without\n"
-    "                   options\n"
-    "  --window[=WxH]   play in an ordinary resizable window, WxH large (default: the largest multiple of\n"
-    "                   320x240 that fits in about 80% of the desktop, 960x720 on 1920x1080), the picture\n"
-    "                   scaled to fit it; a window larger than the desktop is made smaller to fit it\n"
-    "  --no-vsync       draw as fast as possible instead of in step with the display, for benchmarks\n"
-    "\n"
-    "Alt+Enter or F11 switches between full screen and a window, which comes back where it was. Frames are\n"
-    "shown in step with the display (adaptive vsync where the driver has it). The demo keeps time by its\n"
-    "music and the game by the clock, 60 steps a second, so both play at the same speed at any frame rate.\n";
+#include <string>
 
 std::atomic<bool> displayModeSwitched{false};
 bool windowShowedPicture = false;
 static DisplayOptions chosen;
 static bool fullscreen = false;
-
-static bool parseSize(const char* text, int32_t& width, int32_t& height)
-{
-    char* end = nullptr;
-    long w = std::strtol(text, &end, 10);
-    if (end == text || *end != 'x')
-        return false;
-    const char* second = end + 1;
-    long h = std::strtol(second, &end, 10);
-    if (end == second || *end || w < 160 || w > 16384 || h < 120 || h > 16384)
-        return false;
-    width = int32_t(w);
-    height = int32_t(h);
-    return true;
-}
-
-OptionsResult parseDisplayOptions(int argc, char** argv, DisplayOptions& options, std::string& message)
-{
-    bool kindGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        DisplayKind kind;
-        if (arg == "--help" || arg == "-h")
-            return OptionsResult::help;
-        if (arg == "--no-vsync") {
-            options.vsync = false;
-            continue;
-        }
-        if (arg == "--mode-switch") {
-            kind = DisplayKind::modeSwitch;
-        } else if (arg == "--window") {
-            kind = DisplayKind::window;
-        } else if (arg.starts_with("--window=")) {
-            kind = DisplayKind::window;
-            if (!parseSize(argv[i] + 9, options.windowWidth, options.windowHeight)) {
-                message = "--window=WxH takes a size such as 1280x960, from 160x120 to 16384x16384, not '" +
-                          arg.substr(9) + "'";
-                return OptionsResult::error;
-            }
-        } else {
-            message = "unknown argument '" + arg + "'";
-            return OptionsResult::error;
-        }
-        if (kindGiven && kind != options.kind) {
-            message = "--window and --mode-switch do not go together";
-            return OptionsResult::error;
-        }
-        kindGiven = true;
-        options.kind = kind;
-    }
-    return OptionsResult::run;
-}
 
 void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& width, int32_t& height)
 {
