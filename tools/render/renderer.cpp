@@ -8,7 +8,6 @@
 #include "frame_ring.h"
 #include "frame_share.h"
 #include "output_place.h"
-#include "platform/dynamic_library.h"
 #include "platform/offscreen_gl.h"
 #include "platform/signals.h"
 #include "png_file.h"
@@ -377,14 +376,6 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     return true;
 }
 
-// The installed pack, found from this executable's own folder, never from the working directory or an
-// outside setting; empty when that folder cannot be told.
-static std::string installedPack()
-{
-    std::string directory = executableDirectory();
-    return directory.empty() ? "" : (fs::path(directory) / AFTERGLOW_INSTALLED_PACK).lexically_normal().string();
-}
-
 // The pack that the demo's start-up opens, through packFilePath: the one named, else the one searchPack
 // takes, as the program would: data in the working directory when it is a regular file, else the installed
 // one.
@@ -392,8 +383,7 @@ static bool choosePack(const RenderOptions& options)
 {
     fs::path pack = options.data;
     if (!options.dataNamed) {
-        std::string directory = executableDirectory();
-        PackSearch found = searchPack(options.data, installedPack(), directory.empty() ? "" : directory + "/data");
+        PackSearch found = searchPack(options.data, installedPackPath(AFTERGLOW_INSTALLED_PACK), packBesideProgram());
         if (found.path.empty()) {
             std::fprintf(stderr, "afterglow-render: %s\n", found.missing.c_str());
             return false;
