@@ -1,5 +1,5 @@
 // The window system under the real program's shell: SDL2 in the program (window_sdl.cpp), a stand-in in
-// the shell's tests. Main thread only, except where a line says otherwise.
+// the shell's tests (tests/support/test_window.cpp). Main thread only, except where a line says otherwise.
 #pragma once
 
 #include "shell/shell.h"
