@@ -1,20 +1,22 @@
 # The libraries of src/ and tools/ and the programs made of them, declared so that their layering is
-# checked: each lists among its LIBS exactly the libraries whose headers its files include, a cycle among
-# them stops the configuration, and only src/platform/ includes the headers of the machine's libraries
-# (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's). The tools' own media libraries (the
-# importers' readers and writers) are theirs to include.
+# checked: each lists among its LIBS the libraries whose headers its files include and no library it does
+# not use, a cycle among them stops the configuration, and only src/platform/ includes the headers of the
+# machine's libraries (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's). The tools' own
+# media libraries (the importers' readers and writers) are theirs to include.
 #
 # A header belongs to the library that names it in HEADERS; a library that names none owns every header of
-# its folder that no other names. A header that several backends implement (the audio output, the window system) belongs to a
-# library of headers alone, which its callers and its backends list alike. GL and GLU are not linked by the
-# libraries: each program links the real ones, each drawing test the recording stand-in from tests/support.
+# its folder that no other names. A header that several backends implement (the audio output, the window
+# system) belongs to a library of headers alone, which its callers and its backends list alike. GL and GLU
+# are not linked by the libraries: each program links the real ones (ag_drawing_system), each drawing test
+# the recording stand-in from tests/support.
 
 set_property(GLOBAL PROPERTY AFTERGLOW_LAYERS "")
 
 # _afterglow_layer(<name> <libs> <sources> <headers>)
 function(_afterglow_layer name libs sources headers)
     list(TRANSFORM sources PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
-    list(TRANSFORM headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")  # "*" too: the folder's own
+    # "*" too, which stands for the folder's own headers until the check tells them.
+    list(TRANSFORM headers PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
     file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     set(scanned ${sources})
     if(NOT headers MATCHES "[*]$")
@@ -25,17 +27,22 @@ function(_afterglow_layer name libs sources headers)
     set_property(GLOBAL APPEND PROPERTY AFTERGLOW_LAYERS ${name})
 endfunction()
 
-# afterglow_library(<name> SOURCES ... [HEADERS ...] [LIBS ...]): a static library; without HEADERS it owns
-# the headers of its folder that no other library or program names.
-function(afterglow_library name)
+# _afterglow_compiled(<name> <STATIC|OBJECT> <default headers> ...): a library of sources, as the two below.
+function(_afterglow_compiled name type default_headers)
     cmake_parse_arguments(L "" "" "SOURCES;HEADERS;LIBS" ${ARGN})
     if(NOT L_HEADERS)
-        set(L_HEADERS "*")
+        set(L_HEADERS ${default_headers})
     endif()
-    add_library(${name} STATIC ${L_SOURCES})
+    add_library(${name} ${type} ${L_SOURCES})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${L_LIBS} Threads::Threads)
     _afterglow_layer(${name} "${L_LIBS}" "${L_SOURCES}" "${L_HEADERS}")
+endfunction()
+
+# afterglow_library(<name> SOURCES ... [HEADERS ...] [LIBS ...]): a static library; without HEADERS it owns
+# the headers of its folder that no other library or program names.
+function(afterglow_library name)
+    _afterglow_compiled(${name} STATIC "*" ${ARGN})
 endfunction()
 
 # afterglow_platform(<name> SOURCES ... [HEADERS ...] [LIBS ...]): one implementation of calls that another
@@ -43,11 +50,7 @@ endfunction()
 # callers stand on the link line, so the real program, the offline renderer and each test link the one they
 # want. It owns the headers it names, none by default.
 function(afterglow_platform name)
-    cmake_parse_arguments(L "" "" "SOURCES;HEADERS;LIBS" ${ARGN})
-    add_library(${name} OBJECT ${L_SOURCES})
-    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
-    target_link_libraries(${name} PUBLIC ${L_LIBS} Threads::Threads)
-    _afterglow_layer(${name} "${L_LIBS}" "${L_SOURCES}" "${L_HEADERS}")
+    _afterglow_compiled(${name} OBJECT "" ${ARGN})
 endfunction()
 
 # afterglow_headers(<name> HEADERS ... [LIBS ...]): calls that several backends implement, declared alone.
