@@ -160,7 +160,8 @@ std::string filledIn(const char* words, const std::string& who, const std::strin
     return text;
 }
 
-// The refusal of a missing or empty value.
+// The refusal of a missing or empty value. The program's name is put in where the refusal is said, by
+// whoever says it.
 Wrong missingValue(const OptionSpec& option, const std::string& written)
 {
     if (option.missing)
@@ -229,13 +230,13 @@ bool splitLine(const ToolSpec& tool, int argc, char** argv, Line& line, Wrong& w
             continue;
         }
         std::string name = arg, value;
-        bool valueGiven = false;
         size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+        bool attached = arg.compare(0, 2, "--") == 0 && equals != std::string::npos;
+        if (attached) {
             value = arg.substr(equals + 1);
             name.resize(equals);
-            valueGiven = true;
         }
+        bool valueGiven = attached;
         const OptionSpec* option = findAnyOption(tool, name);
         if (!option || (tool.optionsOnly && option->form == ValueForm::flag && valueGiven))
             return unknown(name);
@@ -250,7 +251,7 @@ bool splitLine(const ToolSpec& tool, int argc, char** argv, Line& line, Wrong& w
             wrong = {std::string(option->name) + " takes no value"};
             return false;
         }
-        line.options.push_back({option->name, value, name + (equals != std::string::npos ? "=" : ""), valueGiven});
+        line.options.push_back({option->name, value, attached ? name + "=" : name, valueGiven});
     }
     return true;
 }
