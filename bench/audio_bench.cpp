@@ -2,8 +2,8 @@
 // tests): seconds of a track it consumes per second of wall time, and the demo clock's units per second
 // that follow. A device that keeps time gives 1x real time and just under 50 units; a busy machine can only
 // make it slower, which is why the tests wait for the device instead of timing it.
-#include "clock/audio.h"
 #include "clock/timeline_numbers.h"
+#include "platform/audio.h"
 
 #include "media_fixtures.h"
 

@@ -1,7 +1,7 @@
 #include "assets/image.h"
 
 #include "assets/arena.h"
-#include "assets/jpeg_decode.h"
+#include "platform/jpeg_decode.h"
 #include "shell/shell.h"
 
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include <string>
 
 // libjpeg-turbo keeps no process-wide state: each decode sets up and releases its own decompressor, so
-// there is nothing to prepare here. The step stays so that both start-up sequences read as before.
+// the start-ups' step that prepares the decoder has nothing to do.
 void initJpegDecoder() {}
 
 // The box carries the decoder's code only; standard error gets the entry and the decoder's own words.

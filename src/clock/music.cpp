@@ -2,8 +2,8 @@
 
 #include "archive/archive.h"
 #include "assets/arena.h"
-#include "clock/audio.h"
 #include "clock/clock.h"
+#include "platform/audio.h"
 #include "shell/shell.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
 // The probe that chooses the run mode: the game when the optional sound library lies beside the program,
 // has all six entries and reports version 3.3; the demo otherwise.
-#include "game/dynamic_library.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "platform/dynamic_library.h"
 #include "shell/regular_file.h"
 #include "shell/shell.h"
 

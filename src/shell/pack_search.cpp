@@ -1,5 +1,6 @@
 #include "shell/pack_search.h"
 
+#include "platform/dynamic_library.h"
 #include "shell/regular_file.h"
 
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <filesystem>
 
 // What stands under the name when it is no regular file ("a folder"); "" for a regular file, and for one
 // whose kind cannot be told, which the start-up then reports as it opens it.
@@ -54,4 +56,18 @@ PackSearch searchPack(const std::string& name, const std::string& installed, con
     if (isRegularFile(beside) && beside != installed)
         text += ", such as the pack built beside this program: --data " + beside;
     return {"", "", text};
+}
+
+std::string installedPackPath(const char* fromProgram)
+{
+    std::string directory = executableDirectory();
+    if (directory.empty())
+        return {};
+    return (std::filesystem::path(directory) / fromProgram).lexically_normal().string();
+}
+
+std::string packBesideProgram()
+{
+    std::string directory = executableDirectory();
+    return directory.empty() ? std::string{} : directory + "/data";
 }

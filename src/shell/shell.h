@@ -1,6 +1,7 @@
-// The application shell: window, GL context, events and message loop. The platform layer that implements
-// the last four functions differs per program (the SDL2 window of afterglow, the offscreen context of the
-// offline renderer, a stand-in in tests); the event table and the shared input state are common.
+// The shell under every layer: the input state and the event table that fills it, messages and fatal
+// errors, which every layer may use. The calls under "Platform layer" are each program's own (the shell of
+// afterglow over its window, the offline renderer's seams, the tools' console, a stand-in in tests); the
+// event table and the shared input state are common.
 #pragma once
 
 #include <cstdint>

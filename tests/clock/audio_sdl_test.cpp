@@ -2,9 +2,9 @@
 // the position counts bytes of each stream's own decoded PCM. Amounts are checked on output the test mixes
 // itself with the device stopped; the device's own thread is only waited for, since on a loaded machine it
 // runs behind the wall clock. Its pace against real time is a benchmark's (bench/audio_bench.cpp).
-#include "clock/audio.h"
-#include "clock/audio_sdl.h"
-#include "clock/mp3.h"
+#include "platform/audio.h"
+#include "platform/audio_sdl.h"
+#include "platform/mp3.h"
 
 #include "media_fixtures.h"
 #include "waiting.h"

@@ -4,8 +4,8 @@
 #include "clock/music.h"
 
 #include "clock/clock.h"
-#include "clock/mp3.h"
 #include "media_fixtures.h"
+#include "platform/mp3.h"
 #include "test_pack.h"
 #include "test_shell.h"
 #include "waiting.h"

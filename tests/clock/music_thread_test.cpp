@@ -4,9 +4,9 @@
 // under ThreadSanitizer, this is the check that the clock thread, the audio callback and the switch share
 // nothing unguarded.
 #include "clock/clock.h"
-#include "clock/mp3.h"
 #include "clock/music.h"
 #include "demo/timeline.h"
+#include "platform/mp3.h"
 
 #include "gl_recorder.h"
 #include "media_fixtures.h"

@@ -2,8 +2,10 @@
 // asks for, the switch between window and full screen, the pointer in picture pixels, the game's pace,
 // and the desktop's mode given back on every way out.
 #include "gl_recorder.h"
-#include "shell/display.h"
-#include "shell/platform.h"
+#include "platform/window_system.h"
+#include "program/display.h"
+#include "program/program.h"
+#include "program/program_line.h"
 #include "shell/shell.h"
 #include "test_window.h"
 
@@ -66,21 +68,43 @@ protected:
     static int swaps() { return int(std::count(testWindow.calls.begin(), testWindow.calls.end(), "swapWindow")); }
 };
 
-OptionsResult parse(std::vector<std::string> args, DisplayOptions& options, std::string& message)
+// The program's line through the shared parser, as main runs it: the exit status, what the run got and
+// what was said on standard error.
+struct LineResult {
+    int status;
+    bool ran;
+    ProgramOptions options;
+    std::string said;
+};
+
+ProgramOptions ranWith;
+bool lineRan = false;
+
+int keepOptions(const Invocation& line)
+{
+    ranWith = programOptionsOf(line);
+    lineRan = true;
+    return 0;
+}
+
+LineResult runLine(std::vector<std::string> args)
 {
     args.insert(args.begin(), "afterglow");
     std::vector<char*> argv;
     for (std::string& arg : args)
         argv.push_back(arg.data());
-    return parseDisplayOptions(int(argv.size()), argv.data(), options, message);
+    lineRan = false;
+    ranWith = {};
+    testing::internal::CaptureStderr();
+    int status = runCommandLine(programLine("afterglow", "/pack", keepOptions), int(argv.size()), argv.data());
+    return {status, lineRan, ranWith, testing::internal::GetCapturedStderr()};
 }
 
 DisplayOptions parsed(const std::vector<std::string>& args)
 {
-    DisplayOptions options;
-    std::string message;
-    EXPECT_EQ(parse(args, options, message), OptionsResult::run) << message;
-    return options;
+    LineResult line = runLine(args);
+    EXPECT_TRUE(line.ran) << line.said;
+    return line.options.display;
 }
 
 TEST(DisplayOptions, TableOfCommandLines)
@@ -90,45 +114,74 @@ TEST(DisplayOptions, TableOfCommandLines)
         DisplayKind kind;
         int32_t width, height;
         bool vsync;
+        const char* pack;
+        bool installed;
     };
     const Case cases[] = {
-        {{}, DisplayKind::desktop, 0, 0, true},
-        {{"--mode-switch"}, DisplayKind::modeSwitch, 0, 0, true},
-        {{"--window"}, DisplayKind::window, 0, 0, true},
-        {{"--window=800x600"}, DisplayKind::window, 800, 600, true},
-        {{"--no-vsync", "--window=1024x512"}, DisplayKind::window, 1024, 512, false},
-        {{"--mode-switch", "--no-vsync"}, DisplayKind::modeSwitch, 0, 0, false},
+        {{}, DisplayKind::desktop, 0, 0, true, "", false},
+        {{"--mode-switch"}, DisplayKind::modeSwitch, 0, 0, true, "", false},
+        {{"--window"}, DisplayKind::window, 0, 0, true, "", false},
+        {{"--window=800x600"}, DisplayKind::window, 800, 600, true, "", false},
+        {{"--no-vsync", "--window=1024x512"}, DisplayKind::window, 1024, 512, false, "", false},
+        {{"--mode-switch", "--no-vsync"}, DisplayKind::modeSwitch, 0, 0, false, "", false},
+        {{"--window=800x600", "--window", "--window=1024x768", "--window"}, DisplayKind::window, 1024, 768, true,
+         "", false},
+        {{"--data", "pack", "--window"}, DisplayKind::window, 0, 0, true, "pack", false},
+        {{"--data=first", "--data", "--last"}, DisplayKind::desktop, 0, 0, true, "--last", false},
+        {{"--installed-pack", "--mode-switch"}, DisplayKind::modeSwitch, 0, 0, true, "", true},
     };
     for (const Case& c : cases) {
-        DisplayOptions options = parsed(c.args);
+        LineResult line = runLine(c.args);
         std::string what = testing::PrintToString(c.args);
-        EXPECT_EQ(options.kind, c.kind) << what;
-        EXPECT_EQ(options.windowWidth, c.width) << what;
-        EXPECT_EQ(options.windowHeight, c.height) << what;
-        EXPECT_EQ(options.vsync, c.vsync) << what;
+        ASSERT_TRUE(line.ran && line.status == 0) << what << ": " << line.said;
+        EXPECT_EQ(line.options.display.kind, c.kind) << what;
+        EXPECT_EQ(line.options.display.windowWidth, c.width) << what;
+        EXPECT_EQ(line.options.display.windowHeight, c.height) << what;
+        EXPECT_EQ(line.options.display.vsync, c.vsync) << what;
+        EXPECT_EQ(line.options.pack, c.pack) << what;
+        EXPECT_EQ(line.options.installedPack, c.installed) << what;
     }
 }
 
-TEST(DisplayOptions, WrongCommandLinesAreRefusedWithAReason)
+TEST(DisplayOptions, WrongCommandLinesAreRefusedInTheProgramsOwnWords)
 {
-    const std::pair<std::vector<std::string>, const char*> cases[] = {
-        {{"--window=800"}, "--window=WxH"},
-        {{"--window=800x"}, "--window=WxH"},
-        {{"--window=x600"}, "--window=WxH"},
-        {{"--window=100x100"}, "--window=WxH"},
-        {{"--window=800x600x2"}, "--window=WxH"},
-        {{"--window=-800x600"}, "--window=WxH"},
-        {{"--window", "--mode-switch"}, "do not go together"},
-        {{"--fullscreen"}, "unknown argument '--fullscreen'"},
-        {{"data"}, "unknown argument 'data'"},
+    const std::string hint = "\n(afterglow --help lists the options)\n";
+    const std::string size = "afterglow: --window=WxH takes a size such as 1280x960, from 160x120 to 16384x16384, not ";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--window=800"}, size + "'800'" + hint},
+        {{"--window=800x"}, size + "'800x'" + hint},
+        {{"--window=x600"}, size + "'x600'" + hint},
+        {{"--window=100x100"}, size + "'100x100'" + hint},
+        {{"--window=800x600x2"}, size + "'800x600x2'" + hint},
+        {{"--window=-800x600"}, size + "'-800x600'" + hint},
+        {{"--window="}, size + "''" + hint},
+        {{"--window", "--mode-switch"}, "afterglow: --window and --mode-switch do not go together" + hint},
+        {{"--mode-switch", "--window=800x600"}, "afterglow: --window and --mode-switch do not go together" + hint},
+        {{"--fullscreen"}, "afterglow: unknown argument '--fullscreen'" + hint},
+        {{"--fullscreen=1"}, "afterglow: unknown argument '--fullscreen=1'" + hint},
+        {{"--no-vsync=1"}, "afterglow: unknown argument '--no-vsync=1'" + hint},
+        {{"data"}, "afterglow: unknown argument 'data'" + hint},
+        {{"--window", "800x600"}, "afterglow: unknown argument '800x600'" + hint},
+        {{"--"}, "afterglow: unknown argument '--'" + hint},
+        {{"--data"}, "afterglow: a pack must follow '--data' (see afterglow --help)\n"},
+        {{"--data="}, "afterglow: a pack must follow '--data=' (see afterglow --help)\n"},
+        {{"--data", ""}, "afterglow: a pack must follow '--data' (see afterglow --help)\n"},
+        {{"--data", "x", "--installed-pack"},
+         "afterglow: --data and --installed-pack each name the pack; give one (see afterglow --help)\n"},
     };
-    DisplayOptions options;
-    std::string message;
-    for (const auto& [args, reason] : cases) {
-        EXPECT_EQ(parse(args, options, message), OptionsResult::error) << testing::PrintToString(args);
-        EXPECT_NE(message.find(reason), std::string::npos) << testing::PrintToString(args) << ": " << message;
+    for (const auto& [args, said] : cases) {
+        LineResult line = runLine(args);
+        EXPECT_EQ(line.status, 2) << testing::PrintToString(args);
+        EXPECT_FALSE(line.ran) << testing::PrintToString(args);
+        EXPECT_EQ(line.said, said) << testing::PrintToString(args);
     }
-    EXPECT_EQ(parse({"--window", "--help"}, options, message), OptionsResult::help);
+    testing::internal::CaptureStdout();
+    LineResult help = runLine({"--window", "--help"});
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(help.status == 0 && !help.ran) << help.said;
+    EXPECT_EQ(printed.rfind("usage: afterglow [--data PACK | --installed-pack] [--window[=WxH] | --mode-switch]", 0), 0u)
+        << printed;
+    EXPECT_NE(printed.find("the pack installed with the program (/pack)"), std::string::npos) << printed;
 }
 
 TEST(DisplayOptions, DefaultWindowIsTheLargestHalfStepWithinFourFifthsOfTheDesktop)

@@ -1,6 +1,6 @@
 // Ending on a signal: the line and the exit status, the registered temporaries and the child gone first, a
 // helper forked behind the program's back ended with it, and a signal ignored at start left ignored.
-#include "shell/signals.h"
+#include "platform/signals.h"
 
 #include "waiting.h"
 

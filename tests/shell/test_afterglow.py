@@ -10,6 +10,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "demo"))
+import command_lines  # noqa: E402
 import demo_pack  # noqa: E402
 import faults  # noqa: E402
 import xvfb  # noqa: E402
@@ -193,6 +194,28 @@ def test_help_lists_the_options_and_wrong_ones_are_refused():
     for args, reason in ((["--window=12"], "--window=WxH"), (["--fullscreen"], "unknown argument")):
         done = subprocess.run([PROGRAM, *args], capture_output=True, text=True, timeout=xvfb.scaled(10))
         assert done.returncode == 2 and reason in done.stderr, f"{args}: {done.returncode} {done.stderr!r}"
+
+
+def test_the_program_and_the_game_refuse_wrong_lines_in_their_own_words():
+    """Both programs on the command-line parser the tools share: each wrong line ends with exit status 2 and
+    the program's own words, before any window; --help and --version print and end with 0."""
+    for name, program in (("afterglow", PROGRAM), ("afterglow-game", os.path.join(BUILD, "game", "afterglow-game"))):
+        hint = f"\n({name} --help lists the options)\n"
+        size = f"{name}: --window=WxH takes a size such as 1280x960, from 160x120 to 16384x16384, not "
+        command_lines.check_lines(program, [
+            (["--help"], 0, f"usage: {name} [--data PACK | --installed-pack] [--window[=WxH] | --mode-switch]"),
+            (["-h"], 0, "--installed-pack  play the installed pack, whatever the working directory holds"),
+            (["--version"], 0, f"{name} 1."),
+            (["--window=12"], 2, size + "'12'" + hint),
+            (["--window", "--mode-switch"], 2, f"{name}: --window and --mode-switch do not go together" + hint),
+            (["--fullscreen=1"], 2, f"{name}: unknown argument '--fullscreen=1'" + hint),
+            (["data"], 2, f"{name}: unknown argument 'data'" + hint),
+            (["--"], 2, f"{name}: unknown argument '--'" + hint),
+            (["--data"], 2, f"{name}: a pack must follow '--data' (see {name} --help)\n"),
+            (["--data="], 2, f"{name}: a pack must follow '--data=' (see {name} --help)\n"),
+            (["--installed-pack", "--data", "x"], 2,
+             f"{name}: --data and --installed-pack each name the pack; give one (see {name} --help)\n"),
+        ])
 
 
 @xvfb.sanitizers("address", "thread")

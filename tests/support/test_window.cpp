@@ -1,6 +1,6 @@
 #include "test_window.h"
 
-#include "shell/window_system.h"
+#include "platform/window_system.h"
 #include "waiting.h"
 
 #include <algorithm>

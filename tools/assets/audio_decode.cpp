@@ -8,7 +8,7 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
-#include "clock/mp3.h"
+#include "platform/mp3.h"
 
 namespace {
 

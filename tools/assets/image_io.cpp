@@ -9,9 +9,9 @@
 #include <jerror.h>
 #include <png.h>
 
-#include "file_io.h"
-#include "file_kind.h"
 #include "picture_formats.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 namespace {
 

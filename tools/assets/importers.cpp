@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <numeric>
 
-#include "file_io.h"
-#include "file_kind.h"
 #include "image_io.h"
 #include "mesh_fit.h"
 #include "model_counts.h"
 #include "model_import.h"
 #include "pack_file.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 namespace {
 

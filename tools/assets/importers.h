@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "assets/mesh.h"
-#include "output_rule.h"
+#include "shell/output_rule.h"
 
 struct MeshImportOptions {
     float scale = 1;

@@ -3,15 +3,15 @@
 #include <cstdio>
 #include <string>
 
-#include "command_line.h"
-#include "file_io.h"
 #include "generate.h"
 #include "icons.h"
 #include "importers.h"
 #include "mp3_sizes.h"
-#include "output_rule.h"
 #include "pack_folder.h"
-#include "shell/signals.h"
+#include "platform/signals.h"
+#include "program/command_line.h"
+#include "shell/file_io.h"
+#include "shell/output_rule.h"
 
 // The console shell's messages, from the pack checks, carry the tool's name.
 extern const char* const toolName = "afterglow-assets";

@@ -5,14 +5,14 @@
 
 #include "assets/arena.h"
 #include "audio_decode.h"
-#include "clock/mp3.h"
 #include "clock/music.h"
 #include "content.h"
-#include "file_io.h"
-#include "file_kind.h"
 #include "importers.h"
 #include "mp3_encode.h"
 #include "mp3_sizes.h"
+#include "platform/mp3.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 namespace {
 

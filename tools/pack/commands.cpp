@@ -2,9 +2,9 @@
 
 #include "demo_check.h"
 #include "encoder.h"
-#include "file_kind.h"
-#include "output_rule.h"
 #include "pack_file.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
 #include "verify.h"
 #include "writer.h"
 

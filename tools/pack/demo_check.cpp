@@ -11,14 +11,14 @@
 #include "archive/archive.h"
 #include "assets/arena.h"
 #include "assets/image.h"
-#include "assets/jpeg_decode.h"
 #include "assets/mesh.h"
-#include "clock/mp3.h"
 #include "clock/music.h"
 #include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "game/manifest.h"
 #include "pack_file.h"
+#include "platform/jpeg_decode.h"
+#include "platform/mp3.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // afterglow-pack: builds, lists, extracts and checks afterglow's data packs with the demo's own reader.
 #include "commands.h"
-#include "shell/signals.h"
+#include "platform/signals.h"
 
 extern const char* const toolName = "afterglow-pack";
 

@@ -3,14 +3,12 @@
 #include "archive/archive_format.h"
 #include "assets/mesh.h"
 #include "assets/pack.h"
-#include "file_kind.h"
-#include "output_rule.h"
-#include "shell/signals.h"
+#include "platform/signals.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 Archive asArchive(const std::vector<uint8_t>& image)
 {
@@ -76,17 +74,14 @@ bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
 // header's block type, once descrambled when the file is not a plain archive.
 static bool startsLikePack(const std::string& path)
 {
-    uint8_t head[10];
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    std::vector<uint8_t> head;
+    if (!readFileHead(path, 10, head) || head.size() < 10)
         return false;
-    bool whole = read(fd, head, sizeof head) == ssize_t(sizeof head);
-    close(fd);
     // Bytes 4 to 6 of the marker block are never scrambled.
-    if (!whole || std::memcmp(head + 4, archiveMarker + 4, 3) != 0)
+    if (std::memcmp(head.data() + 4, archiveMarker + 4, 3) != 0)
         return false;
-    if (!isPlainArchive({head, head + sizeof head}))
-        descramblePack(head, sizeof head);
+    if (!isPlainArchive(head))
+        descramblePack(head.data(), head.size());
     return head[archiveMarkerSize + 2] == mainBlock;
 }
 

@@ -4,7 +4,7 @@
 
 #include "archive/archive.h"
 #include "archive/decoder.h"
-#include "file_io.h"
+#include "shell/file_io.h"
 
 #include <cstdint>
 #include <cstdlib>

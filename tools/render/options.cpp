@@ -1,9 +1,9 @@
 #include "options.h"
 
 #include "clock/timeline_numbers.h"
-#include "command_line.h"
+#include "platform/signals.h"
+#include "program/command_line.h"
 #include "renderer.h"
-#include "shell/signals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -35,9 +35,8 @@ const char* const renderUsage =
     "                  when it is no video\n"
     "  -y, --force     replace an existing video OUT\n"
     "  --preset P      the H.264 encoder's speed, one of x264's presets from ultrafast through veryfast\n"
-    "                  (the default) and fast to veryslow: the encoder takes most of a capture's time,\n"
-    "                  and a slower one makes a somewhat better picture; fast does twice the work of\n"
-    "                  veryfast, and on 15 cores only just keeps up with real time at HD and 60 fps\n"
+    "                  (the default) and fast to veryslow: the encoder takes most of a capture's time;\n"
+    "                  fast does twice the work of veryfast for a somewhat better picture\n"
     "  --jobs N        processes drawing frames side by side (default: four for every five cores,\n"
     "                  which the video's encoders share); each plays the demo from its start and skips\n"
     "                  ahead to its frames, which come out the same as when one process draws them all.\n"

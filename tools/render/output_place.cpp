@@ -1,6 +1,6 @@
 #include "output_place.h"
 
-#include "file_kind.h"
+#include "shell/file_kind.h"
 
 #include <algorithm>
 #include <cerrno>

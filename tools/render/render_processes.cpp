@@ -1,11 +1,11 @@
 #include "render_processes.h"
 
 #include "captured_frame.h"
-#include "frame_share.h"
 #include "demo/demo.h"
+#include "frame_share.h"
+#include "platform/offscreen_gl.h"
 #include "render/picture.h"
 #include "seams.h"
-#include "shell/offscreen_gl.h"
 
 #include <GL/gl.h>
 

@@ -6,20 +6,19 @@
 #include "demo/demo.h"
 #include "frame_plan.h"
 #include "frame_ring.h"
-#include "file_io.h"
-#include "file_kind.h"
 #include "frame_share.h"
-#include "game/dynamic_library.h"
 #include "output_place.h"
-#include "output_rule.h"
+#include "platform/offscreen_gl.h"
+#include "platform/signals.h"
 #include "png_file.h"
 #include "progress.h"
 #include "render/picture.h"
 #include "render_processes.h"
 #include "seams.h"
-#include "shell/offscreen_gl.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
 #include "shell/pack_search.h"
-#include "shell/signals.h"
 #include "video_pipe.h"
 #include "virtual_audio.h"
 
@@ -377,14 +376,6 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     return true;
 }
 
-// The installed pack, found from this executable's own folder, never from the working directory or an
-// outside setting; empty when that folder cannot be told.
-static std::string installedPack()
-{
-    std::string directory = executableDirectory();
-    return directory.empty() ? "" : (fs::path(directory) / AFTERGLOW_INSTALLED_PACK).lexically_normal().string();
-}
-
 // The pack that the demo's start-up opens, through packFilePath: the one named, else the one searchPack
 // takes, as the program would: data in the working directory when it is a regular file, else the installed
 // one.
@@ -392,8 +383,7 @@ static bool choosePack(const RenderOptions& options)
 {
     fs::path pack = options.data;
     if (!options.dataNamed) {
-        std::string directory = executableDirectory();
-        PackSearch found = searchPack(options.data, installedPack(), directory.empty() ? "" : directory + "/data");
+        PackSearch found = searchPack(options.data, installedPackPath(AFTERGLOW_INSTALLED_PACK), packBesideProgram());
         if (found.path.empty()) {
             std::fprintf(stderr, "afterglow-render: %s\n", found.missing.c_str());
             return false;

@@ -1,8 +1,8 @@
 #include "seams.h"
 
 #include "clock/clock.h"
+#include "platform/signals.h"
 #include "shell/shell.h"
-#include "shell/signals.h"
 
 #include <cstdio>
 #include <cstdlib>

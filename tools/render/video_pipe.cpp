@@ -1,6 +1,6 @@
 #include "video_pipe.h"
 
-#include "shell/signals.h"
+#include "platform/signals.h"
 
 #include <algorithm>
 #include <cerrno>

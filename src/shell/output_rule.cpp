@@ -1,7 +1,7 @@
-#include "output_rule.h"
+#include "shell/output_rule.h"
 
-#include "file_io.h"
-#include "file_kind.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 #include <algorithm>
 #include <cctype>
@@ -9,7 +9,6 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -28,33 +27,6 @@ std::string folderOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The first bytes of a file, at most outputHeadSize; false with errno set when it cannot be read.
-bool readHead(const std::string& path, std::vector<uint8_t>& head)
-{
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    head.resize(outputHeadSize);
-    size_t done = 0;
-    while (done < head.size()) {
-        ssize_t n = read(fd, head.data() + done, head.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            int reason = errno;
-            close(fd);
-            errno = reason;
-            return false;
-        }
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
-    close(fd);
-    head.resize(done);
-    return true;
 }
 
 // ffmpeg's question: only an answer of yes replaces the file; an empty line, an end of input or anything
@@ -159,7 +131,7 @@ bool outputAllowed(const char* tool, const std::string& in, const std::string& o
     if (stat(out.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size == 0)
         return true;
     std::vector<uint8_t> head;
-    if (!readHead(out, head))
+    if (!readFileHead(out, outputHeadSize, head))
         return refuse(tool, "'" + out + "' exists and cannot be read to tell what it holds (" + std::strerror(errno) +
                                 "); it is left as it was");
     if (!made.holds(head, uint64_t(info.st_size))) {

@@ -1,7 +1,7 @@
 // Where the real program finds its data pack: the one named on the command line, else what searchPack
 // takes, the file the start-up names in the working directory or the pack installed with the program.
+#include "program/program.h"
 #include "shell/pack_search.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
 
 static std::string namedPack, installedPack, besidePack;

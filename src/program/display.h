@@ -1,11 +1,10 @@
-// How the real program shows its picture: its command line, the window it asks for and its size on the
-// desktop, vsync, and the switch between window and full screen. Written over the window system, so that
-// tests run it against a stand-in.
+// How the real program shows its picture: the window it asks for and its size on the desktop, vsync, and
+// the switch between window and full screen. Written over the window system, so that tests run it against
+// a stand-in.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <string>
 
 enum class DisplayKind {
     desktop,     // full screen at the display's own resolution, no mode change
@@ -19,18 +18,9 @@ struct DisplayOptions {
     bool vsync = true;
 };
 
-enum class OptionsResult { run, help, error };
-
-extern const char* const displayUsage;  // the options above, for --help
-
-// On error, message says what is wrong with the command line.
-OptionsResult parseDisplayOptions(int argc, char** argv, DisplayOptions& options, std::string& message);
-
 // The largest multiple of 320x240 within 80% of the desktop's free area, 640x480 at least: more than half
 // its height on every common desktop, 960x720 on 1080p.
 void defaultWindowSize(int32_t desktopWidth, int32_t desktopHeight, int32_t& width, int32_t& height);
-// A size made smaller, in its own proportions, until it fits within width x height; unchanged where it does.
-void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h);
 
 // The window as the options ask, and the swap interval: adaptive vsync, else plain vsync, else none.
 void openDisplay(const DisplayOptions& options);

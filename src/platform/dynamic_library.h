@@ -1,4 +1,5 @@
-// Run-time loading of a shared library: the thin platform layer under the probe.
+// Run-time loading of a shared library, and the running program's own folder: the thin platform layer under
+// the sound library's probe and the search for the installed pack.
 #pragma once
 
 #include <string>

@@ -2,12 +2,12 @@
 // the message loop with its frame clock, and every way out, each of which gives the desktop its mode back.
 #include "demo/demo.h"
 #include "game/game.h"
+#include "platform/signals.h"
+#include "platform/window_system.h"
+#include "program/display.h"
+#include "program/program.h"
 #include "render/picture.h"
-#include "shell/display.h"
-#include "shell/platform.h"
 #include "shell/shell.h"
-#include "shell/signals.h"
-#include "shell/window_system.h"
 
 #include <atomic>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Entry into the real program's shell.
 #pragma once
 
-#include "shell/display.h"
+#include "program/display.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "shell/offscreen_gl.h"
+#include "platform/offscreen_gl.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

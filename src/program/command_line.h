@@ -1,7 +1,10 @@
-// The command line of every tool: `tool [COMMAND] OPERAND... [OPTION...]`, options anywhere on the line
+// The command line of every program: `tool [COMMAND] OPERAND... [OPTION...]`, options anywhere on the line
 // (before the command too), `--name value` or `--name=value`, `--` ending them. --help or -h anywhere prints
 // the help of the command named, or of the tool; --version prints the version. Each option's value is
 // checked against its form before the command runs, and a wrong line is named, with exit status 2.
+//
+// A program may word a refusal its own way: such words are said whole after the program's name, with
+// {program} standing for that name and {option} for the option as the line wrote it ("--data=").
 #pragma once
 
 #include <cstdint>
@@ -29,6 +32,10 @@ struct OptionSpec {
     const char* unit = nullptr;        // "frames per second", for the message of a bad value
     bool (*check)(const std::string& value) = nullptr;
     const char* accepts = nullptr;     // custom: the form in words, "clock values such as 900 or 900,1500.5"
+    // The value may be left out, and is given only as --name=value (named so in messages: "--window=WxH");
+    // without one the option is given with the value "".
+    bool optionalValue = false;
+    const char* missing = nullptr;     // a missing or empty value refused in the program's own words
 };
 
 // --force, or -y as ffmpeg spells it: an existing OUT is replaced (outputAllowed, and the pack builders' rule).
@@ -38,7 +45,8 @@ inline const OptionSpec forceOption{.name = "--force", .shortName = "-y"};
 struct OptionPair {
     const char* first;
     const char* second;
-    const char* why = nullptr;  // said after the refusal
+    const char* why = nullptr;   // said after the refusal
+    const char* says = nullptr;  // the refusal in the program's own words instead
 };
 
 struct Invocation {
@@ -46,6 +54,7 @@ struct Invocation {
     std::map<std::string, std::vector<std::string>> options;  // by long name, each value given; flags hold ""
     const char* tool = "";
     const char* command = nullptr;                            // null for a tool without commands
+    const char* hint = nullptr;                               // the tool's, for usageError
 
     bool has(const char* name) const { return options.count(name) != 0; }
     const std::string& value(const char* name) const;         // the last one given; "" when none was
@@ -66,6 +75,11 @@ struct ToolSpec {
     const char* name;
     const char* help;   // printed for --help without a command, and after a line without one
     std::vector<CommandSpec> commands;
+    // The line after a refusal in the parser's words; by default "({program} --help tells how to call it)".
+    const char* hint = nullptr;
+    // The line holds options only, its one command takes no operands and `--` ends nothing: any other word,
+    // or a flag given a value, is refused whole as an unknown argument.
+    bool optionsOnly = false;
 };
 
 // Parses the line and runs the command: its exit status, 0 after help, 2 for a wrong line.

@@ -1,7 +1,7 @@
-#include "file_io.h"
+#include "shell/file_io.h"
 
+#include "platform/signals.h"
 #include "shell/regular_file.h"
-#include "shell/signals.h"
 
 #include <cerrno>
 #include <climits>
@@ -42,6 +42,32 @@ bool readableFile(const std::string& path, std::string& error)
     if (fd >= 0)
         close(fd);
     return fd >= 0;
+}
+
+bool readFileHead(const std::string& path, size_t most, std::vector<uint8_t>& head)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    head.resize(most);
+    size_t done = 0;
+    while (done < head.size()) {
+        ssize_t n = read(fd, head.data() + done, head.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            int reason = errno;
+            close(fd);
+            errno = reason;
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    close(fd);
+    head.resize(done);
+    return true;
 }
 
 bool readWholeFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error)

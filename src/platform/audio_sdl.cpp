@@ -1,10 +1,10 @@
 // The real program's audio layer: one SDL2 output device, fed from its callback by MP3 streams that
 // libmpg123 decodes from memory as they play. SDL's audio stream converts each stream's own rate and
 // channels to the device's, while the position still counts bytes of the stream's own format.
-#include "clock/audio.h"
-#include "clock/audio_sdl.h"
+#include "platform/audio.h"
+#include "platform/audio_sdl.h"
 
-#include "clock/mp3.h"
+#include "platform/mp3.h"
 #include "shell/shell.h"
 
 #include <SDL.h>

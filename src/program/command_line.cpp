@@ -1,7 +1,7 @@
-#include "command_line.h"
+#include "program/command_line.h"
 
-#include "shell/standard_output.h"
-#include "shell/version.h"
+#include "program/standard_output.h"
+#include "program/version.h"
 
 #include <cerrno>
 #include <cmath>
@@ -132,10 +132,42 @@ const OptionSpec* findAnyOption(const ToolSpec& tool, const std::string& name)
     return nullptr;
 }
 
+struct GivenOption {
+    std::string name;      // the long name
+    std::string value;
+    std::string written;   // as the line wrote it, up to its value: "-o", "--data", "--data="
+    bool valueGiven;       // after '=' or as the next word; never for a flag, nor an optional value left out
+};
+
 struct Line {
     std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;  // long name and value, in order
+    std::vector<GivenOption> options;  // in order
 };
+
+// What is wrong with a line: in the parser's words, which the tool's hint follows, or said whole.
+struct Wrong {
+    std::string text;
+    bool whole = false;
+};
+
+// A program's own words, with its name and the option as written put in.
+std::string filledIn(const char* words, const std::string& who, const std::string& option = "")
+{
+    std::string text = words;
+    for (const auto& [mark, value] : {std::pair<std::string, std::string>{"{program}", who}, {"{option}", option}})
+        for (size_t at = text.find(mark); at != std::string::npos; at = text.find(mark, at + value.size()))
+            text.replace(at, mark.size(), value);
+    return text;
+}
+
+// The refusal of a missing or empty value. The program's name is put in where the refusal is said, by
+// whoever says it.
+Wrong missingValue(const OptionSpec& option, const std::string& written)
+{
+    if (option.missing)
+        return {filledIn(option.missing, "{program}", written), true};
+    return {std::string(option.name) + " needs a value " + option.valueName};
+}
 
 // "afterglow-pack build", or the tool's name alone.
 std::string whoIs(const char* tool, const char* command)
@@ -143,9 +175,11 @@ std::string whoIs(const char* tool, const char* command)
     return std::string(tool) + (command ? std::string(" ") + command : "");
 }
 
-int reportWrongLine(const std::string& who, const std::string& message)
+const char* const toolsHint = "({program} --help tells how to call it)";
+
+int reportWrongLine(const std::string& who, const std::string& message, const char* hint = toolsHint)
 {
-    std::fprintf(stderr, "%s: %s\n(%s --help tells how to call it)\n", who.c_str(), message.c_str(), who.c_str());
+    std::fprintf(stderr, "%s: %s\n%s\n", who.c_str(), message.c_str(), filledIn(hint, who).c_str());
     return 2;
 }
 
@@ -154,7 +188,15 @@ struct Reporter {
     const CommandSpec* command = nullptr;
 
     std::string who() const { return whoIs(tool.name, command ? command->name : nullptr); }
-    int wrong(const std::string& message) const { return reportWrongLine(who(), message); }
+    int wrong(const std::string& message) const { return reportWrongLine(who(), message, hint()); }
+    int wrong(const Wrong& what) const
+    {
+        if (!what.whole)
+            return wrong(what.text);
+        std::fprintf(stderr, "%s: %s\n", who().c_str(), filledIn(what.text.c_str(), who()).c_str());
+        return 2;
+    }
+    const char* hint() const { return tool.hint ? tool.hint : toolsHint; }
     // The usage lines: the help up to its first empty line.
     int wrongWithUsage(const std::string& message) const
     {
@@ -166,45 +208,50 @@ struct Reporter {
     }
 };
 
-// Splits the line into operands and options; false with the message's text when an option is unknown or
-// its value is missing.
-bool splitLine(const ToolSpec& tool, int argc, char** argv, Line& line, std::string& message)
+// Splits the line into operands and options; false with what is wrong when an option is unknown or its
+// value is missing.
+bool splitLine(const ToolSpec& tool, int argc, char** argv, Line& line, Wrong& wrong)
 {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        auto unknown = [&](const std::string& name) {
+            wrong = {tool.optionsOnly ? "unknown argument '" + arg + "'" : "unknown option '" + name + "'"};
+            return false;
+        };
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            if (tool.optionsOnly)
+                return unknown(arg);
             line.positional.push_back(arg);
             continue;
         }
-        if (arg == "--") {
+        if (arg == "--" && !tool.optionsOnly) {
             optionsEnded = true;
             continue;
         }
-        std::string value;
-        bool valueGiven = false;
+        std::string name = arg, value;
         size_t equals = arg.find('=');
-        if (arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+        bool attached = arg.compare(0, 2, "--") == 0 && equals != std::string::npos;
+        if (attached) {
             value = arg.substr(equals + 1);
-            arg.resize(equals);
-            valueGiven = true;
+            name.resize(equals);
         }
-        const OptionSpec* option = findAnyOption(tool, arg);
-        if (!option) {
-            message = "unknown option '" + arg + "'";
-            return false;
-        }
-        if (option->form != ValueForm::flag && !valueGiven) {
+        bool valueGiven = attached;
+        const OptionSpec* option = findAnyOption(tool, name);
+        if (!option || (tool.optionsOnly && option->form == ValueForm::flag && valueGiven))
+            return unknown(name);
+        if (option->form != ValueForm::flag && !valueGiven && !option->optionalValue) {
             if (i + 1 >= argc) {
-                message = std::string(option->name) + " needs a value " + option->valueName;
+                wrong = missingValue(*option, name);
                 return false;
             }
             value = argv[++i];
+            valueGiven = true;
         } else if (option->form == ValueForm::flag && valueGiven) {
-            message = std::string(option->name) + " takes no value";
+            wrong = {std::string(option->name) + " takes no value"};
             return false;
         }
-        line.options.emplace_back(option->name, value);
+        line.options.push_back({option->name, value, attached ? name + "=" : name, valueGiven});
     }
     return true;
 }
@@ -233,32 +280,43 @@ const CommandSpec* commandNamed(const ToolSpec& tool, int argc, char** argv)
     return nullptr;
 }
 
+// An option as messages name it: "--window=WxH" for one whose value is optional.
+std::string optionTitle(const OptionSpec& option)
+{
+    return option.optionalValue ? std::string(option.name) + "=" + option.valueName : option.name;
+}
+
 int checkOptions(const CommandSpec& command, const Line& line, const Reporter& report)
 {
-    for (const auto& [name, value] : line.options) {
-        const OptionSpec* option = findOption(command.options, name);
+    for (const GivenOption& given : line.options) {
+        const OptionSpec* option = findOption(command.options, given.name);
         if (!option)
-            return report.wrong(name + " does not apply to " + command.name);
-        if (option->form != ValueForm::flag && !valueFits(*option, value)) {
-            if (option->form == ValueForm::text)
-                return report.wrong(name + " needs a value " + option->valueName);
-            return report.wrong(name + " takes " + acceptedForm(*option) + ", not '" + value + "'");
+            return report.wrong(given.name + " does not apply to " + command.name);
+        bool checked = option->form != ValueForm::flag && (given.valueGiven || !option->optionalValue);
+        if (checked && !valueFits(*option, given.value)) {
+            if (option->form == ValueForm::text || (option->missing && given.value.empty()))
+                return report.wrong(missingValue(*option, given.written));
+            return report.wrong(optionTitle(*option) + " takes " + acceptedForm(*option) + ", not '" + given.value +
+                                "'");
         }
     }
     auto given = [&](const char* name) {
-        for (const auto& option : line.options)
-            if (option.first == name)
+        for (const GivenOption& option : line.options)
+            if (option.name == name)
                 return true;
         return false;
     };
+    auto refuse = [&](const OptionPair& pair, const std::string& refusal) {
+        if (pair.says)
+            return report.wrong(Wrong{pair.says, true});
+        return report.wrong(refusal + (pair.why ? std::string(": ") + pair.why : ""));
+    };
     for (const OptionPair& pair : command.conflicts)
         if (given(pair.first) && given(pair.second))
-            return report.wrong(std::string(pair.first) + " and " + pair.second + " cannot go together" +
-                                (pair.why ? std::string(": ") + pair.why : ""));
+            return refuse(pair, std::string(pair.first) + " and " + pair.second + " cannot go together");
     for (const OptionPair& pair : command.needs)
         if (given(pair.first) && !given(pair.second))
-            return report.wrong(std::string(pair.first) + " needs " + pair.second +
-                                (pair.why ? std::string(": ") + pair.why : ""));
+            return refuse(pair, std::string(pair.first) + " needs " + pair.second);
     return 0;
 }
 
@@ -290,9 +348,9 @@ int runCommandLine(const ToolSpec& tool, int argc, char** argv)
     }
 
     Line line;
-    std::string message;
-    if (!splitLine(tool, argc, argv, line, message))
-        return report.wrong(message);
+    Wrong wrong;
+    if (!splitLine(tool, argc, argv, line, wrong))
+        return report.wrong(wrong);
     const CommandSpec* command = nullptr;
     if (tool.commands.size() == 1 && !tool.commands[0].name) {
         command = &tool.commands[0];
@@ -317,9 +375,9 @@ int runCommandLine(const ToolSpec& tool, int argc, char** argv)
     if (command->maxOperands >= 0 && count > command->maxOperands)
         return report.wrongWithUsage("unexpected argument '" + line.positional[size_t(command->maxOperands)] + "'");
 
-    Invocation invocation{line.positional, {}, tool.name, command->name};
-    for (const auto& [name, value] : line.options)
-        invocation.options[name].push_back(value);
+    Invocation invocation{line.positional, {}, tool.name, command->name, report.hint()};
+    for (const GivenOption& given : line.options)
+        invocation.options[given.name].push_back(given.value);
     return command->run(invocation);
 }
 
@@ -353,5 +411,6 @@ bool sizeValue(const Invocation& invocation, const char* name, int& width, int& 
 
 int usageError(const Invocation& invocation, const std::string& message)
 {
-    return reportWrongLine(whoIs(invocation.tool, invocation.command), message);
+    return reportWrongLine(whoIs(invocation.tool, invocation.command), message,
+                           invocation.hint ? invocation.hint : toolsHint);
 }

@@ -1,6 +1,6 @@
 // The real program's GL contexts for threads other than the window's: offscreen contexts on Mesa, which
 // the start-up's threads build textures in while the window and its context are still being made.
-#include "shell/offscreen_gl.h"
+#include "platform/offscreen_gl.h"
 #include "shell/shell.h"
 
 static thread_local OffscreenContext threadContext;

@@ -1,4 +1,4 @@
-#include "file_kind.h"
+#include "shell/file_kind.h"
 
 #include <initializer_list>
 #include <cstdio>

@@ -1,10 +1,8 @@
 // The window system on SDL2: one window with a double-buffered compatibility GL context, full screen at
 // the desktop's size, at a switched 640x480 mode or windowed, and its events. SDL stays in this file; the
-// rest of the system sees the shell's headers only.
+// rest of the system sees window_system.h only.
+#include "platform/window_system.h"
 #include "shell/shell.h"
-#include "shell/window_system.h"
-
-#include "shell/display.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

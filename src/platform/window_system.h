@@ -1,11 +1,26 @@
 // The window system under the real program's shell: SDL2 in the program (window_sdl.cpp), a stand-in in
-// the shell's tests. Main thread only, except where a line says otherwise.
+// the shell's tests (tests/support/test_window.cpp). Main thread only, except where a line says otherwise.
 #pragma once
 
 #include "shell/shell.h"
 
 #include <cstdint>
 #include <string>
+
+// A size made smaller, in its own proportions, until it fits within width x height; unchanged where it does.
+// The display's choice of a window and the backends' fit of a window manager's frame use it alike.
+inline void fitWindowSize(int32_t width, int32_t height, int32_t& w, int32_t& h)
+{
+    if ((w <= width && h <= height) || width <= 0 || height <= 0 || w <= 0 || h <= 0)
+        return;
+    if (int64_t(w) * height > int64_t(h) * width) {
+        h = int32_t(int64_t(h) * width / w);
+        w = width;
+    } else {
+        w = int32_t(int64_t(w) * height / h);
+        h = height;
+    }
+}
 
 bool openWindowSystem(std::string& error);  // false, with the reason, where no display can show a window
 // The window, with a double-buffered GL context current on it: full screen at the desktop's own size, or

@@ -1,4 +1,4 @@
-#include "clock/mp3.h"
+#include "platform/mp3.h"
 
 #include <mpg123.h>
 

@@ -2,7 +2,7 @@
 // beside the sound library, which the program loads only from its own folder; this launcher on the path
 // runs it with the same arguments and working directory. The folder is found from the launcher's own
 // executable, never from the working directory, the path or the arguments.
-#include "game/dynamic_library.h"
+#include "platform/dynamic_library.h"
 
 #include <unistd.h>
 

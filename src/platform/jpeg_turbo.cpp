@@ -1,4 +1,4 @@
-#include "assets/jpeg_decode.h"
+#include "platform/jpeg_decode.h"
 
 #include <csetjmp>
 #include <cstdio>

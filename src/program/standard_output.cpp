@@ -1,4 +1,4 @@
-#include "shell/standard_output.h"
+#include "program/standard_output.h"
 
 #include <cerrno>
 #include <cstdio>
