@@ -245,7 +245,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
 // as it is: what the fuller of the two start-ups' arenas has free, less the rounding of the pack's block.
 int64_t roomInPack(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed)
 {
-    ArenaUse use = verifyForDemo(writePackedArchive(entries, packed, false)).use;
+    ArenaUse use = verifyForDemo(writePackedArchive(entries, packed, false), "").use;
     return std::min<int64_t>(demoArenaSize - use.demo, interactiveArenaSize - use.game) - 3;
 }
 
@@ -280,7 +280,7 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 {
     std::vector<uint8_t> image = pack;
     descramblePack(image.data(), uint32_t(image.size()));
-    DemoVerdict verdict = verifyForDemo(image);
+    DemoVerdict verdict = verifyForDemo(image, outPath);
     for (const DemoFigure& figure : verdict.figures)
         std::printf("%s: %s\n", outPath.c_str(), figureLine(figure).c_str());
     for (const std::string& problem : verdict.problems)
