@@ -107,9 +107,6 @@ const char* kindName(FileKind kind)
     return "something else";
 }
 
-// The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
-// their aspect and lose their edges instead.
-bool isSheet(const std::string& name) { return upperCase(name) == "WORDS.JPG" || upperCase(name) == "PHOTOS.JPG"; }
 
 // The largest extent of a mesh entry, to scale a replacement to the size the scenes frame.
 float meshExtent(const std::vector<uint8_t>& entry)
@@ -158,7 +155,9 @@ bool convert(ContentEntry& entry, const std::string& path, FileKind kind, std::o
         PictureImportOptions options;
         if (readJpegSize(entry.bytes.data(), entry.bytes.size(), &options.width, &options.height).code != 0)
             return refuse(entry.name + ": the default entry is not a readable picture");
-        options.shape = isSheet(entry.name) ? PictureShape::stretch : PictureShape::crop;
+        // The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
+        // their aspect and lose their edges instead.
+        options.shape = isSheetEntry(entry.name) ? PictureShape::stretch : PictureShape::crop;
         return importPicture(path, out, options, &entry.bytes);
     }
     if (kind == FileKind::model) {

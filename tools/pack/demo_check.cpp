@@ -346,6 +346,27 @@ StartUpCount countStartUp(Checker& check, const Mode& mode, const Archive& pack,
 
 }  // namespace
 
+std::vector<const char*> startUpEntries()
+{
+    std::vector<const char*> names;
+    for (const Mode& mode : modes)
+        for (const LoadStep& step : std::span(mode.steps, size_t(mode.stepCount))) {
+            bool named = step.entry && step.kind != LoadKind::pack && step.kind != LoadKind::sheet;
+            if (named && std::none_of(names.begin(), names.end(), [&](const char* n) { return namesEqual(n, step.entry); }))
+                names.push_back(step.entry);
+        }
+    return names;
+}
+
+bool isSheetEntry(const std::string& name)
+{
+    for (const Mode& mode : modes)
+        for (const LoadStep& step : std::span(mode.steps, size_t(mode.stepCount)))
+            if (step.kind == LoadKind::sheet && namesEqual(name.c_str(), step.entry))
+                return true;
+    return false;
+}
+
 DemoVerdict verifyForDemo(const std::vector<uint8_t>& image, const std::string& packPath)
 {
     OwnDecoder decoder;

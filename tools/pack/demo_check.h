@@ -38,5 +38,11 @@ struct DemoVerdict {
 };
 DemoVerdict verifyForDemo(const std::vector<uint8_t>& image, const std::string& packPath);
 
+// Every entry the two start-ups load, once each, in the order they load it: the demo's, then the game's.
+// The default pack holds them in this order.
+std::vector<const char*> startUpEntries();
+// Whether a start-up cuts the entry into tiles (letters a-z folded, as the start-ups find entries).
+bool isSheetEntry(const std::string& name);
+
 // The figure marked "ok" or "FAIL" in front.
 std::string figureLine(const DemoFigure& figure);
