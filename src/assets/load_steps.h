@@ -1,8 +1,8 @@
-// A start-up as one table of load steps: what each step loads, into which record or slot, in which order.
-// The same table is run in order (the tests, the offline renderer), ahead of the window by threads of
-// the loader (the real program's demo), or counted without being run against an arena that only counts
-// (afterglow-pack verify --demo), so the three cannot disagree about the order, the arena or the messages.
-// A step's messages are those of the load it names: each names the step's entry.
+// A start-up as one table of load steps: what each step loads, into which record or slot, and in which
+// order. The same table is run in order (the tests, the offline renderer, the game), ahead of the window
+// on threads of its own (the real program's demo), or counted without being run against an arena that
+// only counts (afterglow-pack verify --demo), so the three cannot disagree about the order, the arena or
+// where a start-up stops. Each step shows the messages of the load it names, which name its entry.
 #pragma once
 
 #include "assets/image.h"
@@ -19,7 +19,7 @@ enum class LoadKind : uint8_t {
     normals,       // computeVertexNormals of mesh slot target
     scratchEntry,  // the entry extracted into scratchBuffer, for the start-up's own code (target says how)
     blockEntry,    // the entry extracted into an arena block of size bytes of its own, likewise
-    action,        // no load: the start-up's own step target, on the main thread, where it stands
+    action,        // no load: the start-up's own code does its step target there, on the main thread
 };
 
 struct LoadStep {
