@@ -4,11 +4,9 @@
 #include "clock/clock.h"
 #include "clock/music.h"
 #include "clock/timeline_numbers.h"
-#include "demo/manifest.h"
 #include "demo/timeline.h"
 #include "game/game.h"
 #include "render/quads.h"
-#include "shell/shell.h"
 
 #include <GL/gl.h>
 
