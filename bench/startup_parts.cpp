@@ -1,9 +1,10 @@
 // The unavoidable parts of the demo's start-up, each measured alone on the build's default pack (best of
 // five): reading the pack file, decoding every picture the demo shows, and building every texture it makes
-// (the word sheet as its 25 strips). bench/startup.py puts their sum beside the program's own start-up.
+// (the word sheet as its strips), in the order of the demo's start-up. bench/startup.py puts their sum beside the program's own start-up.
 #include "archive/archive.h"
 #include "archive/decoder.h"
 #include "assets/pack.h"
+#include "demo/manifest.h"
 #include "platform/jpeg_decode.h"
 #include "platform/offscreen_gl.h"
 
@@ -25,6 +26,7 @@ struct Picture {
     std::vector<uint8_t> jpeg;
     int32_t width = 0, height = 0;
     std::vector<uint8_t> rgba;
+    const LoadStep* sheet = nullptr;  // the step that cuts it into tiles, if one does
 };
 
 template <typename Work>
@@ -61,12 +63,16 @@ int main(int argc, char** argv)
     descramblePack(pack.data(), uint32_t(pack.size()));
     const Archive archive{pack.data(), uint32_t(pack.size())};
 
+    // The pictures of the demo's start-up, each with the sheet step that cuts it, if one does.
     std::vector<Picture> pictures;
-    for (const char* name : {"LOADING.JPG", "SHIP.JPG", "CITY.JPG", "ENV.JPG", "ENV1.JPG", "ENV2.JPG", "ENV3.JPG",
-                             "ENV4.JPG", "ENV5.JPG", "WORDS.JPG", "screen.JPG"})
-        pictures.emplace_back().name = name;
-    for (int p = 0; p < 13; ++p)
-        pictures.emplace_back().name = "PIC" + std::string(p < 10 ? "0" : "") + std::to_string(p) + ".JPG";
+    for (const LoadStep& step : demoStartUpSteps) {
+        if (step.kind == LoadKind::picture)
+            pictures.emplace_back().name = step.entry;
+        if (step.kind == LoadKind::sheet)
+            for (Picture& picture : pictures)
+                if (picture.name == step.entry)
+                    picture.sheet = &step;
+    }
     for (Picture& picture : pictures) {
         picture.jpeg.resize(3000000);
         picture.jpeg.resize(extractEntry(archive, *decoder, picture.name.c_str(), picture.jpeg.data(), 3000000));
@@ -100,12 +106,14 @@ int main(int argc, char** argv)
     double building = bestMilliseconds([&] {
         textures = 0;
         for (const Picture& picture : pictures) {
-            if (picture.name != "WORDS.JPG") {
+            const LoadStep* sheet = picture.sheet;
+            if (!sheet) {
                 upload(picture.width, picture.height, picture.rgba.data());
                 continue;
             }
-            for (int strip = 0; strip < 25 && (strip + 1) * 54 <= picture.height; ++strip)
-                upload(512, 54, picture.rgba.data() + size_t(strip) * 54 * 512 * 4);
+            for (int tile = 0; tile < sheet->tileCount && (tile + 1) * sheet->tileHeight <= picture.height; ++tile)
+                upload(sheet->tileWidth, sheet->tileHeight,
+                       picture.rgba.data() + size_t(tile) * sheet->tileHeight * sheet->tileWidth * 4);
         }
         glFinish();
     });
