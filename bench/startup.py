@@ -3,9 +3,9 @@ second picture it shows: the first is the loading picture), under Xvfb with SDL'
 bare X server and on one with a window manager (openbox), as on a desktop: the median of five runs and
 their range, step by step. Beside it, its floor, the longer of
 
-- the window's path: bench/startup_window makes the same full-screen window and GL context on the same
-  display and shows it once; its runs alternate with the program's, so that a burst of other work on the
-  machine meets both alike;
+- the window's path: bench/startup_window makes the same full-screen window and GL context through the
+  program's own window layer on the same display and shows it once; its runs alternate with the
+  program's, so that a burst of other work on the machine meets both alike;
 - the loads: reading the pack and its entries, decoding the pictures and building their textures with
   their mipmap levels, each timed alone by bench/startup_parts and spread over the threads the start-up
   spreads them over, after the loading of the program and its libraries, which they cannot begin before.
@@ -99,7 +99,7 @@ def window_manager(x):
 
 def side_by_side(managed):
     """Runs of the program and of the window alone, alternating, on a fresh display."""
-    window = [os.path.join(BUILD, "bench", "startup_window")] + (["--managed"] if managed else [])
+    window = [os.path.join(BUILD, "bench", "startup_window")]
     programs, windows = [], []
     with xvfb.Xvfb() as x:
         wm = window_manager(x) if managed else None
