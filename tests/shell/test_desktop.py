@@ -197,6 +197,7 @@ def full_screen_shown(x, window, screen):
     return all(abs(a - b) < 12 for a, b in zip(backdrop, BACKDROP)) and bars == {(0, 0, 0)}
 
 
+@xvfb.sanitizers("address")
 def test_full_screen_with_and_without_a_window_manager():
     """Full screen covers the screen, with the picture in the middle between black bars, and has the focus:
     with openbox, which is asked for it, and where no window manager runs, or one ran and has gone, where
