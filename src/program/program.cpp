@@ -20,6 +20,8 @@ static std::atomic<int> pendingSignal{0};
 static std::atomic<bool> endingOnSignal{false};  // the main thread has left its loop for the signal
 static int32_t drawableWidth = 0, drawableHeight = 0;
 static bool redrawPending = false;  // the window system lost the window's pixels
+// The picture on the screen since frames stopped being drawn is kept for drawPictureAgain.
+static bool stoppedPictureKept = false;
 
 // Ends the process without running static destructors: the clock thread and the audio output are still
 // running and must not see the state they read torn down under them.
@@ -52,12 +54,8 @@ static void beginFrame()
     clearPictureBars();
 }
 
-// Where the window system may lose the window's pixels, the picture of each frame is kept before it is
-// shown, so that a window uncovered while no frames are drawn shows it again.
 static void showPicture()
 {
-    if (!windowKeepsItsPicture())
-        keepShownPicture();
     swapWindow();
     windowShowedPicture = true;
 }
@@ -114,7 +112,13 @@ void runMessageLoop()
         // Nothing is drawn while inactive; the loop waits for the next event instead of spinning a core. A
         // window that has shown nothing yet draws its first frame all the same: a Wayland compositor maps
         // no surface before it has a picture, so the window would never become active.
-        if (!appActive && windowShowedPicture) {
+        bool drawing = appActive || !windowShowedPicture;
+        // Where the window system may lose the window's pixels, one more frame is drawn as drawing stops and
+        // kept before it is shown, so that a window uncovered while no frames are drawn shows it again. The
+        // back buffer of the frame already shown is undefined once swapped, and copying every frame out
+        // of it would cost each one its time.
+        bool keeping = !drawing && !stoppedPictureKept && !windowKeepsItsPicture();
+        if (!drawing && !keeping) {
             if (inactiveSince < 0)
                 inactiveSince = monotonicNanoseconds();
             waitWindowEvent(monotonicNanoseconds() + 50'000'000);
@@ -128,6 +132,9 @@ void runMessageLoop()
         frameClock = now - inactive;
         beginFrame();
         renderFrame();
+        if (keeping)
+            keepShownPicture();
+        stoppedPictureKept = !drawing;
         showPicture();
     }
 }

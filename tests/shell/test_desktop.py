@@ -231,21 +231,28 @@ def test_full_screen_with_and_without_a_window_manager():
 def test_an_uncovered_window_shows_its_last_picture_again():
     """Without a window manager there is no compositor: a window covered while the game is not active (the
     other window has the focus) loses its pixels. Once uncovered it shows the game's last picture again,
-    drawn once, not the other window's pixels; the game itself stays paused."""
-    def backdrop_shown(x, window):
+    pixel for pixel the one it showed as it stopped, drawn once, not the other window's pixels nor an older
+    picture of the game; the game itself stays paused."""
+    def window_pixels(x, window):
+        """The window's own pixels, as rows of rgb bytes."""
         left, top, width, height = place(x, window)
         screen_width, _, rgb = x.screenshot()
+        return [rgb[((top + y) * screen_width + left) * 3:((top + y) * screen_width + left + width) * 3]
+                for y in range(height)]
+
+    def backdrop_shown(x, window):
+        _, _, width, height = place(x, window)
         px, py = xvfb.screen_point(width, height, 40, 240)
-        pixel = ((top + py) * screen_width + left + px) * 3
-        return all(abs(a - b) < 12 for a, b in zip(rgb[pixel:pixel + 3], BACKDROP))
+        return all(abs(a - b) < 12 for a, b in zip(window_pixels(x, window)[py][px * 3:px * 3 + 3], BACKDROP))
 
     def check(x, window, proc, folder):
         assert backdrop_shown(x, window), "the game's backdrop is not on the screen"
         left, top, width, height = place(x, window)
         # The pointer off the window, so that the focus does not come back to it with the pointer.
         x.xdotool("mousemove", "5", "5")
-        cover = subprocess.Popen(["xlogo", "-geometry", f"{width}x{height}+{left}+{top}"], env=x.env(),
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The other window opens beside the game's, takes the focus, and only then covers it.
+        cover = subprocess.Popen(["xlogo", "-geometry", "100x100+0+0"], env=x.env(), stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
         try:
             other = x.wait_for_window("xlogo")
             x.xdotool("windowfocus", "--sync", other)
@@ -257,11 +264,18 @@ def test_an_uncovered_window_shows_its_last_picture_again():
                 return len(settled) > 5 and len(set(settled[-5:])) == 1
 
             wait_for("the game to stop drawing", stopped, proc)
-            wait_for("the cover", lambda: not backdrop_shown(x, window), proc)
+            last = window_pixels(x, window)
             shown = swaps(folder)
+            x.xdotool("windowsize", "--sync", other, str(width), str(height))
+            x.xdotool("windowmove", "--sync", other, str(left), str(top))
+            wait_for("the cover", lambda: not backdrop_shown(x, window), proc)
         finally:
             xvfb.stop(cover)
         wait_for("the picture again", lambda: backdrop_shown(x, window), proc)
+        again = window_pixels(x, window)
+        differing = sum(any(abs(a - b) > 2 for a, b in zip(row[k:k + 3], before[k:k + 3]))
+                        for row, before in zip(again, last) for k in range(0, len(row), 3))
+        assert differing == 0, f"{differing} of {width * height} pixels differ from the picture shown last"
         assert swaps(folder) - shown <= 2, f"{swaps(folder) - shown} pictures shown while inactive"
 
     run_game((1280, 720), ["--window=640x480"], None, check)
