@@ -63,8 +63,7 @@ uint32_t findMatches(MatchFinder& finder, uint32_t position, Match* matches)
         uint32_t at = candidate - 1;
         uint32_t* pair = &finder.tree[2 * (at & windowMask)];
         uint32_t length = smallerLength < largerLength ? smallerLength : largerLength;
-        while (length < limit && data[at + length] == data[position + length])
-            ++length;
+        length = commonLength(data + at, data + position, length, limit);
         if (length > best) {
             best = length;
             matches[count++] = {length, position - at};

@@ -3,7 +3,9 @@
 // their first three bytes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct Match {
@@ -33,13 +35,28 @@ uint32_t findMatches(MatchFinder& finder, uint32_t position, Match* matches);
 // there is none. Call before findMatches for the same position.
 uint32_t nearestPairDistance(const MatchFinder& finder, uint32_t position);
 
+// Bytes that agree from a and from b, up to limit: eight at a time, the first that differs found from the
+// lowest set bit of their difference, then one at a time for the last few, so nothing past limit is read.
+inline uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t n, uint32_t limit)
+{
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (uint64_t difference = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return n + uint32_t(std::countr_zero(difference)) / 8;
+            break;
+        }
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
+
 // Bytes that agree at position and distance back, up to limit.
 inline uint32_t matchLength(const uint8_t* data, uint32_t position, uint32_t distance, uint32_t limit)
 {
     const uint8_t* a = data + position;
-    const uint8_t* b = a - distance;
-    uint32_t n = 0;
-    while (n < limit && a[n] == b[n])
-        ++n;
-    return n;
+    return commonLength(a, a - distance, 0, limit);
 }
