@@ -27,13 +27,12 @@ constexpr uint32_t maxMatchesPerPosition = 16;
 
 void initMatchFinder(MatchFinder& finder, const uint8_t* data, uint32_t size);
 
-// Every position is entered once, in order. Fills matches of at least 3 bytes, each longer and farther
-// than the one before, the last one the longest (at most longestMatch); returns their count.
-uint32_t findMatches(MatchFinder& finder, uint32_t position, Match* matches);
-
-// The nearest earlier position within 256 bytes that starts with the same two bytes, as a distance; 0 when
-// there is none. Call before findMatches for the same position.
-uint32_t nearestPairDistance(const MatchFinder& finder, uint32_t position);
+// Enters the positions begin..end - 1, in order after those entered before. For each it appends to first
+// where its matches start in found, then its matches of at least 3 bytes, each longer and farther than the
+// one before, the last one the longest (at most longestMatch); and to pairDistances the distance of the
+// nearest earlier position within 256 bytes that starts with the same two bytes, or 0.
+void findMatchesInOrder(MatchFinder& finder, uint32_t begin, uint32_t end, std::vector<uint32_t>& first,
+                        std::vector<Match>& found, std::vector<uint16_t>& pairDistances);
 
 // Bytes that agree from a and from b, up to limit: eight at a time, the first that differs found from the
 // lowest set bit of their difference, then one at a time for the last few, so nothing past limit is read.
