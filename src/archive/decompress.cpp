@@ -276,7 +276,7 @@ static inline void copy8(uint8_t* to, const uint8_t* from)
 // Decoding straight into the destination: output position p is destination[p], and a match reads the bytes
 // it repeats from there too. A match from before the entry's first byte reads what a cleared window holds
 // there, zeros.
-constexpr uint32_t straightOvershoot = 16;  // bytes a straight match may write past its end
+constexpr uint32_t straightOvershoot = 32;  // bytes a straight match may write past its end
 // The most a pass of a run writes past the position it starts at.
 constexpr uint32_t straightPassReach = (passSymbols - 1) + longestMatch + straightOvershoot;
 
@@ -310,14 +310,18 @@ static void copyStraightExactly(uint8_t* out, uint32_t position, uint32_t length
     }
     position += length;
     const uint8_t* from = to - distance;
+    // Most matches are at most 32 bytes long: they take no loop.
     if (distance >= 16) {
         copy16(to, from);
-        for (uint32_t i = 16; i < length; i += 16)
+        copy16(to + 16, from + 16);
+        for (uint32_t i = 32; i < length; i += 16)
             copy16(to + i, from + i);
         return;
     }
     if (distance >= 8) {
-        for (uint32_t i = 0; i < length; i += 8)
+        for (uint32_t i = 0; i < 32; i += 8)
+            copy8(to + i, from + i);
+        for (uint32_t i = 32; i < length; i += 8)
             copy8(to + i, from + i);
         return;
     }
@@ -327,7 +331,9 @@ static void copyStraightExactly(uint8_t* out, uint32_t position, uint32_t length
             std::memcpy(to + i, &word, 8);
         return;
     }
-    uint32_t step = distance * ((8 + distance - 1) / distance);
+    // The smallest multiple of the distance that is at least 8.
+    static constexpr uint8_t patternSteps[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    uint32_t step = patternSteps[distance];
     uint32_t i = 0;
     for (; i < step && i < length; ++i)
         to[i] = from[i];
