@@ -12,6 +12,10 @@
 
 constexpr uint32_t inputBufferSize = 8192;
 
+// Whether the LZ runs take their build for BMI2; on at start where the processor has it. The tests turn it
+// off to check the other build too.
+extern bool lzRunsBmi2;
+
 struct MatchHistory {
     uint32_t recentDistances[4], recentIndex, lastDistance, lastLength;
 };

@@ -487,8 +487,8 @@ struct RunResult {
 // LZ-mode symbols, into the window or straight into the destination (out). The history is kept in a local
 // meanwhile, since every store into the output could alias the decoder's state.
 template <bool straight>
-[[gnu::noinline]] static RunResult decodeLzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd, uint8_t* window,
-                                               uint32_t at, uint32_t outputEnd)
+[[gnu::always_inline]] static inline RunResult lzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd,
+                                                     uint8_t* window, uint32_t at, uint32_t outputEnd)
 {
     uint32_t start = at;
     BitInput in = input;
@@ -527,6 +527,39 @@ template <bool straight>
     d.history = h;
     input = in;
     return {at - start, newTables};
+}
+
+// Where the processor has BMI2, the runs are built for it too: its shifts take their count from any
+// register and leave the flags alone, and the bit input shifts by a variable count at every symbol.
+template <bool straight>
+[[gnu::noinline, gnu::target("bmi2")]] static RunResult decodeLzRunBmi2(DecoderState& d, BitInput& input,
+                                                                      const uint8_t* inputEnd, uint8_t* window,
+                                                                      uint32_t at, uint32_t outputEnd)
+{
+    return lzRun<straight>(d, input, inputEnd, window, at, outputEnd);
+}
+
+template <bool straight>
+[[gnu::noinline]] static RunResult decodeLzRunPlain(DecoderState& d, BitInput& input, const uint8_t* inputEnd,
+                                                    uint8_t* window, uint32_t at, uint32_t outputEnd)
+{
+    return lzRun<straight>(d, input, inputEnd, window, at, outputEnd);
+}
+
+static bool hasBmi2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2");
+}
+
+bool lzRunsBmi2 = hasBmi2();
+
+template <bool straight>
+static RunResult decodeLzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at,
+                             uint32_t outputEnd)
+{
+    return lzRunsBmi2 ? decodeLzRunBmi2<straight>(d, input, inputEnd, window, at, outputEnd)
+                      : decodeLzRunPlain<straight>(d, input, inputEnd, window, at, outputEnd);
 }
 
 // GCC's straight-line vectorizer packs the deltas of the multimedia-mode runs into vectors only to move

@@ -39,11 +39,12 @@ struct Extraction {
 // destination, and how much room the destination is said to have.
 struct Way {
     bool runs, straight;
-    bool exactRoom;  // capacity is the entry's size, not the whole buffer
+    bool exactRoom;    // capacity is the entry's size, not the whole buffer
+    bool plain = false; // the runs' build for processors without BMI2
     std::string what() const
     {
         return std::string(runs ? "runs" : "careful loop") + (straight ? ", straight" : ", through the window") +
-               (exactRoom ? ", room for the entry only" : "");
+               (exactRoom ? ", room for the entry only" : "") + (plain ? ", without BMI2" : "");
     }
 };
 
@@ -61,12 +62,15 @@ Extraction extract(Bytes& image, const char* name, uint32_t unpackedSize, Way wa
 {
     decoder.state->fastRuns = way.runs;
     decoder.state->straight = way.straight;
+    bool bmi2 = lzRunsBmi2;
+    lzRunsBmi2 = bmi2 && !way.plain;
     resetTestShell();
     Bytes destination = start;
     uint32_t capacity = way.exactRoom ? unpackedSize : unpackedSize + guardBytes;
     uint32_t size = extractEntry(asArchive(image), *decoder.state, name, destination.data(), capacity);
     decoder.state->fastRuns = true;
     decoder.state->straight = true;
+    lzRunsBmi2 = bmi2;
     return {size, destination, testShell.messages};
 }
 
@@ -176,7 +180,8 @@ std::vector<RunCase> runCases()
 TEST(DecoderRuns, AgreeWithTheCarefulLoopThroughTheWindow)
 {
     const Way reference{false, false, false};
-    const Way ways[] = {{true, false, false}, {false, true, false}, {true, true, false}, {true, true, true}};
+    const Way ways[] = {{true, false, false}, {false, true, false}, {true, true, false}, {true, true, true},
+                        {true, true, false, true}};
     for (RunCase& c : runCases()) {
         Bytes image = archiveOf(c.entries);
         const char* name = c.entries.size() > 1 ? "B" : "A";
