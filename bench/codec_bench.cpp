@@ -136,8 +136,9 @@ void print(const Row& r, const char* mode)
                 r.name.c_str(), mode, r.size, r.ours, r.zlib, r.xz, double(r.ours) / r.zlib, double(r.ours) / r.xz,
                 megabytesPerSecond(r.size, r.encodeSeconds[0]), megabytesPerSecond(r.size, r.encodeSeconds[1]),
                 megabytesPerSecond(r.size, r.encodeSeconds[2]), megabytesPerSecond(r.size, r.decodeSeconds[ours]),
-                megabytesPerSecond(r.size, r.decodeSeconds[inflate]), megabytesPerSecond(r.size, r.decodeSeconds[deflate]),
-                megabytesPerSecond(r.size, r.decodeSeconds[copy]), r.decodeSeconds[inflate] / r.decodeSeconds[ours],
+                megabytesPerSecond(r.size, r.decodeSeconds[inflate]),
+                megabytesPerSecond(r.size, r.decodeSeconds[deflate]), megabytesPerSecond(r.size, r.decodeSeconds[copy]),
+                r.decodeSeconds[inflate] / r.decodeSeconds[ours],
                 r.decodeSeconds[deflate] / r.decodeSeconds[ours]);
 }
 

@@ -13,7 +13,7 @@
 #include "test_shell.h"
 #include "writer.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -39,17 +39,17 @@ void requireWholeOrNothing(const Archive& archive, DecoderState& decoder, const 
     destination.assign(starting.begin(), starting.begin() + unpacked + guardBytes);
     throughWindow = destination;
     decoder.straight = false;
-    uint32_t windowSize = extractEntry(archive, decoder, name, throughWindow.data(), unpacked);
+    uint32_t windowResult = extractEntry(archive, decoder, name, throughWindow.data(), unpacked);
     decoder.straight = true;
     uint32_t extracted = extractEntry(archive, decoder, name, destination.data(), unpacked);
-    fuzzRequire(extracted == windowSize, "decoded straight, an entry came out at another size than through the window");
+    fuzzRequire(extracted == windowResult, "decoded straight, an entry came out at another size than through the window");
     fuzzRequire(destination == throughWindow, "decoded straight, an entry left other bytes than through the window");
     fuzzRequire(extracted == 0 || extracted == unpacked, "an entry came out at neither its size nor 0");
     // A refused entry leaves the destination as it was, but for the pieces that an entry too large for the
     // window flushed before its damage came to light (up to one match past its size).
     if (extracted == 0 && unpacked + 600 >= uint32_t(unpackWindowSize))
         return;
-    fuzzRequire(std::memcmp(destination.data() + extracted, starting.data() + extracted, destination.size() - extracted) == 0,
+    fuzzRequire(std::equal(destination.begin() + extracted, destination.end(), starting.begin() + extracted),
                 "bytes were written past what the entry yielded");
 }
 }

@@ -22,7 +22,7 @@ constexpr uint32_t symbolRefillAt = 8162;     // before a symbol of the main loo
 constexpr uint32_t tablesRefillAt = 8167;     // at the start of a table description
 constexpr uint32_t lengthRefillAt = 8187;     // before each code of a table description
 constexpr uint32_t flushMargin = 270;         // more than the longest match
-constexpr uint32_t passSymbols = 4;           // the most symbols in a pass of a run (see decodeLzRun)
+constexpr uint32_t passSymbols = 4;           // the most symbols in a pass of a run (see lzRun)
 constexpr uint32_t keepAhead = 32768;         // destination bytes kept at a time when decoding straight
 
 static inline uint32_t peekBits(const DecoderState& d)
@@ -484,8 +484,8 @@ struct RunResult {
     bool newTables;    // the run ended with the table-change symbol, which the caller must act on
 };
 
-// LZ-mode symbols, into the window or straight into the destination (out). The history is kept in a local
-// meanwhile, since every store into the output could alias the decoder's state.
+// LZ-mode symbols, into the window or, straight, into the destination, which window then is. The history is
+// kept in a local meanwhile, since every store into the output could alias the decoder's state.
 template <bool straight>
 [[gnu::always_inline]] static inline RunResult lzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd,
                                                      uint8_t* window, uint32_t at, uint32_t outputEnd)
@@ -510,7 +510,7 @@ template <bool straight>
                     continue;
                 }
             }
-            // The match's main code was decoded with its extra bits, which the refill leaves in place.
+            // The match's main code took its extra bits with it; the refill is for the codes after it.
             refill(in);
         }
         if (codeSymbol(code) == newTablesSymbol) {
@@ -825,8 +825,8 @@ static void decodeBody(ArchiveReader& reader, DecoderState& d)
         if (fastRuns && (!d.audioMode || channel == 0)) {
             uint32_t room = (gap == 0 ? windowSize : gap) - flushMargin;
             room = std::min(room, uint32_t(remaining));
-            uint32_t end = straight ? uint32_t(std::min(uint64_t(at) + room, uint64_t(kept - std::min(kept, straightPassReach))))
-                                    : uint32_t(std::min(uint64_t(at) + room, uint64_t(windowSize - 1 - longestMatch)));
+            uint64_t writable = straight ? kept - std::min(kept, straightPassReach) : windowSize - 1 - longestMatch;
+            uint32_t end = uint32_t(std::min(uint64_t(at) + room, writable));
             uint32_t inputLimit = limit / 8;
             if (end >= at + passSymbols - 1 && inputLimit > passInputMargin) {
                 const uint8_t* inputEnd = d.inputBuffer + inputLimit - passInputMargin;

@@ -189,7 +189,8 @@ TEST(DecoderRuns, AgreeWithTheCarefulLoopThroughTheWindow)
         Bytes start = startingDestination(unpackedSize);
         Extraction careful = extract(image, name, unpackedSize, reference, start);
         if (c.whole) {
-            EXPECT_EQ(careful.size, unpackedSize) << c.what << ": " << (careful.messages.empty() ? "" : careful.messages[0]);
+            EXPECT_EQ(careful.size, unpackedSize)
+                << c.what << ": " << (careful.messages.empty() ? "" : careful.messages[0]);
         }
         for (const Way& way : ways) {
             Extraction got = extract(image, name, unpackedSize, way, start);

@@ -373,7 +373,8 @@ void enterOneAtATime(OneAtATime& f, uint32_t position)
     if (count > 0 && found[count - 1].length == finder.niceLength) {
         Match& longest = found[count - 1];
         uint32_t most = std::min(available, longestMatch);
-        while (longest.length < most && data[position + longest.length] == data[position + longest.length - longest.distance])
+        const uint8_t *at = data + position, *from = at - longest.distance;
+        while (longest.length < most && at[longest.length] == from[longest.length])
             ++longest.length;
     }
     f.matches.insert(f.matches.end(), found, found + count);
@@ -393,13 +394,16 @@ TEST(MatchFinder, WalksSideBySideFindWhatOneAtATimeFinds)
         const char* word = vocabulary[random() % 7];
         words.insert(words.end(), word, word + std::strlen(word));
     }
+    Bytes shortRepeats;
+    for (int i = 0; i < 60000; ++i)
+        shortRepeats.push_back(uint8_t("abcab"[i % 5] + i / 20000));
     struct Input {
         const char* what;
         Bytes data;
     };
     const Input inputs[] = {
         {"a run", Bytes(200000, 'a')},
-        {"short repeats", [] { Bytes b; for (int i = 0; i < 60000; ++i) b.push_back(uint8_t("abcab"[i % 5] + i / 20000)); return b; }()},
+        {"short repeats", shortRepeats},
         {"words", words},
         {"a block repeated past the window", repeated},
         {"beyond the window", beyondTheWindow()},
