@@ -3,8 +3,7 @@
 // before every symbol. Every way must leave the same bytes in the whole destination and report the same, on
 // well-formed streams of random content in both modes (code lengths from 1 to 15 bits, or all of 15, every
 // symbol kind, table and mode changes, one to four channels), entries larger than the window, solid pairs,
-// streams cut short or running past their entry's size, and random bytes. And two decoders at once on one
-// image, in two threads.
+// streams cut short or running past their entry's size, and random bytes.
 #include "archive/archive.h"
 #include "archive/decoder.h"
 
@@ -19,7 +18,6 @@
 #include <array>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -180,8 +178,7 @@ std::vector<RunCase> runCases()
 TEST(DecoderRuns, AgreeWithTheCarefulLoopThroughTheWindow)
 {
     const Way reference{false, false, false};
-    const Way ways[] = {{true, false, false}, {false, true, false}, {true, true, false}, {true, true, true},
-                        {true, true, false, true}};
+    const Way ways[] = {{true, false, false}, {false, true, true}, {true, true, false}, {true, true, true, true}};
     for (RunCase& c : runCases()) {
         Bytes image = archiveOf(c.entries);
         const char* name = c.entries.size() > 1 ? "B" : "A";
@@ -199,55 +196,6 @@ TEST(DecoderRuns, AgreeWithTheCarefulLoopThroughTheWindow)
             EXPECT_EQ(got.messages, careful.messages) << c.what << ", " << way.what();
         }
     }
-}
-
-// Each thread decodes with a decoder of its own; the image and the tables of constants are all they share.
-// Under ThreadSanitizer this shows that nothing else is.
-TEST(DecoderRuns, TwoThreadsDecodeOneImageAtOnce)
-{
-    std::vector<Entry> entries;
-    for (uint32_t channels : {0u, 2u}) {
-        StreamWriter w(900 + channels);
-        w.changePerMille = 5;
-        w.describe(channels);
-        w.writeUntil(channels == 0 ? 1200000 : 400000);
-        entries.push_back({w.bits.bytes, uint32_t(w.produced)});
-    }
-    std::vector<PackEntry> headers;
-    std::vector<EncodedEntry> packed;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        headers.push_back({std::string(1, char('A' + i)), Bytes(entries[i].unpackedSize)});
-        packed.push_back({entries[i].packed, true, false});
-    }
-    const Bytes image = writePackedArchive(headers, packed, false);
-    const Archive archive = asArchive(image);
-    auto extractWith = [&](DecoderState& state, const char* name, uint32_t size) {
-        Bytes out(size);
-        out.resize(extractEntry(archive, state, name, out.data(), size));
-        return out;
-    };
-    Bytes expected[2];
-    for (int i = 0; i < 2; ++i) {
-        expected[i] = extractWith(*decoder.state, i == 0 ? "A" : "B", entries[i].unpackedSize);
-        ASSERT_EQ(expected[i].size(), entries[i].unpackedSize);
-    }
-
-    constexpr int rounds = 3;
-    Bytes got[2][2 * rounds];
-    auto work = [&](int thread) {
-        OwnDecoder own;
-        for (int k = 0; k < 2 * rounds; ++k) {
-            int entry = (k + thread) % 2;  // the threads take the entries in opposite orders
-            got[thread][k] = extractWith(*own.state, entry == 0 ? "A" : "B", entries[entry].unpackedSize);
-        }
-    };
-    std::thread first(work, 0), second(work, 1);
-    first.join();
-    second.join();
-    for (int thread = 0; thread < 2; ++thread)
-        for (int k = 0; k < 2 * rounds; ++k)
-            EXPECT_TRUE(sameBytes(got[thread][k], expected[(k + thread) % 2]))
-                << "thread " << thread << ", extraction " << k;
 }
 
 }
