@@ -3,8 +3,8 @@
 // it shows and building every texture it makes with its mipmap levels (the word sheet as its strips). Beside
 // their sum on one thread, the least time they take spread over the threads the start-up spreads them over
 // (src/assets/load_ahead.cpp): one reads the pack and the entries in the start-up's order, two decode the
-// pictures as they are read, two build their textures in the start-up's order, each thread taking the next
-// load as soon as it is free and the load is ready. bench/startup.py puts the longer of that and the
+// pictures as they are read, three build their textures in the start-up's order (fewer on fewer cores),
+// each thread taking the next load as soon as it is free and the load is ready. bench/startup.py puts the longer of that and the
 // window's own path beside the program's start-up.
 #include "archive/archive.h"
 #include "archive/decoder.h"
@@ -151,12 +151,14 @@ int main(int argc, char** argv)
     if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
         std::printf("usage: startup_parts PACK [--decoders N] [--builders N]\n"
                     "Times the demo start-up's loads from PACK alone, one by one and spread over one reading,\n"
-                    "N decoding and N building threads (the start-up's own: 2 each on 4 cores or more).\n");
+                    "N decoding and N building threads (the start-up's own: 2 decoding and 3 building on 6\n"
+                    "cores or more, 2 and 2 on 4, 1 and 1 below).\n");
         return argc < 2 ? 2 : 0;
     }
     const char* path = argv[1];
-    int each = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
-    int decoders = countOption(argc, argv, "--decoders", each), builders = countOption(argc, argv, "--builders", each);
+    LoadThreads threads = loadThreadsAhead();
+    int decoders = countOption(argc, argv, "--decoders", threads.decoding);
+    int builders = countOption(argc, argv, "--builders", threads.building);
 
     std::vector<Load> loads = startUpLoads();
     std::vector<uint8_t> pack, window(unpackWindowSize);

@@ -3,7 +3,8 @@
 // block of the arena, the meshes and their normals, the entries' bytes), so that the arena and the random
 // numbers come out as they do in order, and a few more decode the pictures and, where they can have a GL
 // context of their own, build their textures' mipmap levels. The main thread then takes each step in the
-// table's order, showing its messages there, and only stores the textures.
+// table's order, showing its messages there, and only stores the textures, in pages of its heap that one
+// more thread touched meanwhile.
 #include "assets/load_ahead.h"
 
 #include "assets/arena.h"
@@ -11,8 +12,11 @@
 #include "shell/shell.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
+#include <limits>
 #include <malloc.h>
 #include <mutex>
 #include <thread>
@@ -252,6 +256,50 @@ void buildAhead()
         releaseThreadGlContext();
 }
 
+// The driver keeps each texture the main thread stores in memory of its own, which it clears first; on a
+// busy machine faulting those pages in cost the main thread 40-60 ms of its start-up, after the window.
+// While the window is made, a thread touches that much of the main thread's heap, given back to the heap
+// once the window exists, so that the driver makes its textures in pages already there. Until the
+// start-up ends the heap keeps large blocks rather than mapping each afresh, and keeps what is freed.
+constexpr size_t textureMemoryAhead = size_t(48) << 20;  // the default pack's textures take 44 MB
+constexpr size_t touchedBlockSize = size_t(4) << 20;
+constexpr int keptBlocks = 32 << 20;  // the most the heap can be told to keep rather than map
+constexpr int glibcDefaultThreshold = 128 << 10;
+std::vector<void*> touchedBlocks;
+std::thread toucher;
+std::atomic<bool> stopTouching{false};
+
+void touchBlocks()
+{
+    constexpr size_t page = 4096;
+    for (void* block : touchedBlocks)
+        for (size_t at = 0; at < touchedBlockSize; at += page) {
+            if (at % (64 * page) == 0 && stopTouching.load(std::memory_order_relaxed))
+                return;
+            static_cast<volatile uint8_t*>(block)[at] = 0;
+        }
+}
+
+void touchTextureMemoryAhead()
+{
+    mallopt(M_MMAP_THRESHOLD, keptBlocks);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+    for (size_t taken = 0; taken < textureMemoryAhead; taken += touchedBlockSize)
+        if (void* block = std::malloc(touchedBlockSize))
+            touchedBlocks.push_back(block);
+    toucher = std::thread(touchBlocks);
+}
+
+// The window exists: what is touched by now goes back to the heap for the textures.
+void giveTouchedMemoryBack()
+{
+    stopTouching = true;
+    toucher.join();
+    for (void* block : touchedBlocks)
+        std::free(block);
+    touchedBlocks = {};
+}
+
 // Waits for the step, then shows its messages; a fatal error among them ends the program here.
 void take(Step& step)
 {
@@ -308,13 +356,23 @@ void startLoadsAhead(const StartUp& startUp)
     }
     filledOnLoader.assign(size_t(records), -1);
     filledOnMain.assign(size_t(records), -1);
+    touchTextureMemoryAhead();
     loader = std::thread(loadAhead);
-    // Two threads decode, two build levels, where the cores allow; more only crowd each other.
-    int each = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
-    for (int k = 0; k < each; ++k) {
-        workers.emplace_back(decodeAhead);
-        workers.emplace_back(buildAhead);
+    LoadThreads threads = loadThreadsAhead();
+    for (int k = 0; k < std::max(threads.decoding, threads.building); ++k) {
+        if (k < threads.decoding)
+            workers.emplace_back(decodeAhead);
+        if (k < threads.building)
+            workers.emplace_back(buildAhead);
     }
+}
+
+LoadThreads loadThreadsAhead()
+{
+    unsigned cores = std::thread::hardware_concurrency();
+    if (cores >= 6)
+        return {2, 3};
+    return cores >= 4 ? LoadThreads{2, 2} : LoadThreads{1, 1};
 }
 
 bool loadsAhead()
@@ -324,6 +382,8 @@ bool loadsAhead()
 
 EntryBytes takeAhead(const StartUp& startUp, int32_t index)
 {
+    if (toucher.joinable())
+        giveTouchedMemoryBack();
     const LoadStep& step = startUp.steps[index];
     Image* record = readsPicture(step) || step.kind == LoadKind::picture ? startUp.pictures[step.picture] : nullptr;
     Picture* filled = readsPicture(step) ? &pictures[size_t(filledOnMain[step.picture])] : nullptr;
@@ -372,6 +432,8 @@ void endLoads()
 {
     if (!ahead)
         return;
+    if (toucher.joinable())
+        giveTouchedMemoryBack();
     loader.join();
     for (std::thread& worker : workers)
         worker.join();
@@ -381,6 +443,8 @@ void endLoads()
         picture.levels = {};
     }
     // The pixels and levels came from the threads' own heaps, which keep what is freed; the start-up goes
-    // on without it.
+    // on without it, and the heap maps large blocks and gives back what it frees again as it does by default.
+    mallopt(M_MMAP_THRESHOLD, glibcDefaultThreshold);
+    mallopt(M_TRIM_THRESHOLD, glibcDefaultThreshold);
     malloc_trim(0);
 }

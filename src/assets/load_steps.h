@@ -181,5 +181,11 @@ EntryBytes loadEntryStep(const LoadStep& step);
 // builds its textures' mipmap levels where the platform gives those threads a GL context. Their messages
 // are held for loadStep. Before any loadStep; for a table that runsAhead.
 void startLoadsAhead(const StartUp& startUp);
+// How many threads of startLoadsAhead decode and build, besides the one that reads: building a picture's
+// levels takes about three times its decoding, and more threads than these only crowd each other.
+struct LoadThreads {
+    int decoding, building;
+};
+LoadThreads loadThreadsAhead();
 bool loadsAhead();  // startLoadsAhead runs the start-up
 void endLoads();    // once every step is taken: the threads end and give their memory back
