@@ -1,0 +1,148 @@
+#include "platform/gl_webgl2/layer_state.h"
+
+#include <GL/glext.h>
+
+#include <cstdio>
+#include <cstring>
+
+GlesCalls gles;
+LayerState layer;
+
+bool loadGlesCalls(GlesLoader loader, const char*& missing)
+{
+#define AFTERGLOW_GLES_LOAD(result, name, parameters)                                    \
+    gles.name = reinterpret_cast<result(*) parameters>(loader("gl" #name));               \
+    if (!gles.name) {                                                                     \
+        missing = "gl" #name;                                                             \
+        return false;                                                                     \
+    }
+    AFTERGLOW_GLES_CALLS(AFTERGLOW_GLES_LOAD)
+#undef AFTERGLOW_GLES_LOAD
+    return true;
+}
+
+// GL 1.1's texture environment GL_MODULATE: the vertex colour, times the texel where texturing is on.
+// Colours are clamped to [0, 1] as the fixed pipeline clamps them.
+static const char* vertexSource = R"(#version 300 es
+uniform mat4 transform;
+in vec3 aPosition;
+in vec4 aColor;
+in vec2 aTexture;
+out vec4 vColor;
+out vec2 vTexture;
+void main()
+{
+    vColor = clamp(aColor, 0.0, 1.0);
+    vTexture = aTexture;
+    gl_Position = transform * vec4(aPosition, 1.0);
+}
+)";
+
+static const char* fragmentSource = R"(#version 300 es
+precision highp float;
+uniform sampler2D picture;
+uniform bool texturing;
+in vec4 vColor;
+in vec2 vTexture;
+out vec4 fragment;
+void main()
+{
+    fragment = texturing ? vColor * texture(picture, vTexture) : vColor;
+}
+)";
+
+static GLuint compile(GLenum kind, const char* source, std::string& error)
+{
+    GLuint shader = gles.CreateShader(kind);
+    gles.ShaderSource(shader, 1, &source, nullptr);
+    gles.CompileShader(shader);
+    GLint compiled = 0;
+    gles.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        char log[512] = "";
+        gles.GetShaderInfoLog(shader, sizeof log, nullptr, log);
+        error = std::string(kind == GL_VERTEX_SHADER ? "the vertex" : "the fragment") +
+                " shader does not compile: " + log;
+        return 0;
+    }
+    return shader;
+}
+
+static void resetState()
+{
+    layer.modelview = layer.projection = identityMatrix();
+    layer.modelviewStack.clear();
+    layer.projectionStack.clear();
+    layer.matrixMode = GL_MODELVIEW;
+    const float white[4] = {1, 1, 1, 1};
+    std::memcpy(layer.color, white, sizeof white);
+    layer.texture[0] = layer.texture[1] = 0;
+    layer.normal[0] = layer.normal[1] = 0;
+    layer.normal[2] = 1;
+    layer.inBegin = false;
+    layer.vertices.clear();
+    layer.texturing = layer.lighting = layer.fog = layer.alphaTest = false;
+    layer.boundTexture = 0;
+    layer.textures.clear();
+    layer.error = GL_NO_ERROR;
+}
+
+bool startGl11Layer(std::string& error)
+{
+    resetState();
+    GLuint vertexShader = compile(GL_VERTEX_SHADER, vertexSource, error);
+    GLuint fragmentShader = vertexShader ? compile(GL_FRAGMENT_SHADER, fragmentSource, error) : 0;
+    if (!fragmentShader)
+        return false;
+    layer.program = gles.CreateProgram();
+    gles.AttachShader(layer.program, vertexShader);
+    gles.AttachShader(layer.program, fragmentShader);
+    gles.BindAttribLocation(layer.program, positionAttribute, "aPosition");
+    gles.BindAttribLocation(layer.program, colorAttribute, "aColor");
+    gles.BindAttribLocation(layer.program, textureAttribute, "aTexture");
+    gles.LinkProgram(layer.program);
+    GLint linked = 0;
+    gles.GetProgramiv(layer.program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[512] = "";
+        gles.GetProgramInfoLog(layer.program, sizeof log, nullptr, log);
+        error = std::string("the shader program does not link: ") + log;
+        return false;
+    }
+    gles.UseProgram(layer.program);
+    layer.transformLocation = gles.GetUniformLocation(layer.program, "transform");
+    layer.texturingLocation = gles.GetUniformLocation(layer.program, "texturing");
+    gles.Uniform1i(gles.GetUniformLocation(layer.program, "picture"), 0);
+
+    // One vertex array and one buffer, refilled for every glEnd.
+    gles.GenVertexArrays(1, &layer.vertexArray);
+    gles.BindVertexArray(layer.vertexArray);
+    gles.GenBuffers(1, &layer.buffer);
+    gles.BindBuffer(GL_ARRAY_BUFFER, layer.buffer);
+    const GLsizei stride = sizeof(LayerVertex);
+    gles.VertexAttribPointer(positionAttribute, 3, GL_FLOAT, GL_FALSE, stride,
+                             reinterpret_cast<const void*>(offsetof(LayerVertex, position)));
+    gles.VertexAttribPointer(colorAttribute, 4, GL_FLOAT, GL_FALSE, stride,
+                             reinterpret_cast<const void*>(offsetof(LayerVertex, color)));
+    gles.VertexAttribPointer(textureAttribute, 2, GL_FLOAT, GL_FALSE, stride,
+                             reinterpret_cast<const void*>(offsetof(LayerVertex, texture)));
+    for (GLuint attribute : {positionAttribute, colorAttribute, textureAttribute})
+        gles.EnableVertexAttribArray(attribute);
+    gles.GenFramebuffers(1, &layer.readFramebuffer);
+    gles.ActiveTexture(GL_TEXTURE0);
+    // GL 1.1 starts with a back-face culling mode of GL_BACK and counter-clockwise fronts, as ES does; the
+    // unpacking alignment is 4 in both.
+    if (GLenum failed = gles.GetError(); failed != GL_NO_ERROR) {
+        char text[64];
+        std::snprintf(text, sizeof text, "starting the GL 1.1 layer left GL error 0x%x", failed);
+        error = text;
+        return false;
+    }
+    return true;
+}
+
+void layerError(GLenum error)
+{
+    if (layer.error == GL_NO_ERROR)
+        layer.error = error;
+}

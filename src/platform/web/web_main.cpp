@@ -1,0 +1,156 @@
+// The page's program: the WebGL 2 context on the page's canvas with the GL 1.1 layer over it, the demo's
+// start-up in order, then one frame per browser frame. With --at T [--part P] it draws the one still that
+// afterglow-render --at draws and stops; with --benchmark it draws frames back to back for the page's
+// benchmark instead of waiting for the display.
+#include "clock/clock.h"
+#include "clock/mp3.h"
+#include "clock/timeline_numbers.h"
+#include "demo/demo.h"
+#include "platform/gl_webgl2/gl11_layer.h"
+#include "platform/web/web_platform.h"
+#include "render/picture.h"
+#include "shell/shell.h"
+#include "archive/archive.h"
+#include "frame_plan.h"
+
+#include <GL/gl.h>
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+static const char* canvasTarget = "#canvas";
+static int32_t drawableWidth = 0, drawableHeight = 0;
+
+// The picture follows the canvas's size, which the page sets from its box and the device's pixel ratio.
+static void beginFrame()
+{
+    int width = 0, height = 0;
+    emscripten_get_canvas_element_size(canvasTarget, &width, &height);
+    if (width != drawableWidth || height != drawableHeight) {
+        drawableWidth = width;
+        drawableHeight = height;
+        setPictureDrawable(width, height);
+    }
+    clearPictureBars();
+}
+
+static WindowGeometry canvasGeometry()
+{
+    double cssWidth = 0, cssHeight = 0;
+    emscripten_get_element_css_size(canvasTarget, &cssWidth, &cssHeight);
+    return {int32_t(cssWidth), int32_t(cssHeight), drawableWidth, drawableHeight};
+}
+
+static EM_BOOL onMouse(int type, const EmscriptenMouseEvent* mouse, void*)
+{
+    ShellEvent event{ShellEventKind::mouseMove};
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN || type == EMSCRIPTEN_EVENT_MOUSEUP) {
+        if (mouse->button != 0)
+            return EM_FALSE;
+        event.kind = type == EMSCRIPTEN_EVENT_MOUSEDOWN ? ShellEventKind::leftDown : ShellEventKind::leftUp;
+    }
+    event.x = int32_t(mouse->targetX);
+    event.y = int32_t(mouse->targetY);
+    windowToPicture(canvasGeometry(), event.x, event.y);
+    handleShellEvent(event);
+    return EM_TRUE;
+}
+
+static void frame()
+{
+    if (quitRequested()) {
+        pageEnded(0);
+        return;
+    }
+    runDueClockTicks(emscripten_get_now());
+    beginFrame();
+    renderFrame();
+}
+
+// Back to back, as fast as the browser draws them: each frame's GL work is finished before the next
+// starts, so the page can time them.
+static void benchmarkFrames()
+{
+    for (int i = 0; i < 4 && !quitRequested(); ++i) {
+        runDueClockTicks(emscripten_get_now());
+        beginFrame();
+        renderFrame();
+        glFinish();
+    }
+    if (quitRequested())
+        pageEnded(0);
+}
+
+// The clock units per second of a part's track, as afterglow-render times the part: from the track's own
+// format, or 44.1 kHz stereo for a track that does not decode.
+static PartClock clockOfPart(int part)
+{
+    constexpr double fallbackBytesPerSecond = 176400;
+    std::vector<uint8_t> track(16u << 20);
+    uint32_t size = extractEntry(part == 1 ? firstTrackEntry : secondTrackEntry, track.data(), uint32_t(track.size()));
+    Mp3Info info;
+    double bytes = size > 0 && probeMp3(track.data(), size, info) && bytesPerSecond(info.format) > 0
+                       ? bytesPerSecond(info.format)
+                       : fallbackBytesPerSecond;
+    return {bytes / bytesPerClockUnit, 30};
+}
+
+static void drawStill(double at, int part)
+{
+    std::vector<StillTime> times = {{std::to_string(at), at}};
+    FramePlan plan = stillsPlan(times, part, clockOfPart(part));
+    Player player;
+    playTo(player, plan, plan.captured.back(), false);
+    glFinish();
+    pageFrameReady();
+}
+
+int main(int argc, char** argv)
+{
+    double at = -1;
+    int part = 1;
+    bool benchmark = false;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--at") && i + 1 < argc)
+            at = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--part") && i + 1 < argc)
+            part = std::atoi(argv[++i]) == 2 ? 2 : 1;
+        else if (!std::strcmp(argv[i], "--benchmark"))
+            benchmark = true;
+    }
+    EmscriptenWebGLContextAttributes attributes;
+    emscripten_webgl_init_context_attributes(&attributes);
+    attributes.majorVersion = 2;
+    attributes.minorVersion = 0;
+    // Opaque, no multisampling, depth and stencil: the desktop's framebuffer. A still is read back after
+    // its callback, so only then is the drawing kept.
+    attributes.alpha = EM_FALSE;
+    attributes.antialias = EM_FALSE;
+    attributes.depth = EM_TRUE;
+    attributes.stencil = EM_TRUE;
+    attributes.preserveDrawingBuffer = at >= 0 ? EM_TRUE : EM_FALSE;
+    EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvasTarget, &attributes);
+    if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
+        fatalError("this browser gives the page no WebGL 2 context, which the demo draws with");
+    loadWebGlCalls();
+    std::string error;
+    if (!startGl11Layer(error))
+        fatalError(("cannot draw with this browser's WebGL 2: " + error).c_str());
+    emscripten_set_mousemove_callback(canvasTarget, nullptr, EM_TRUE, onMouse);
+    emscripten_set_mousedown_callback(canvasTarget, nullptr, EM_TRUE, onMouse);
+    emscripten_set_mouseup_callback(canvasTarget, nullptr, EM_TRUE, onMouse);
+    appActive = 1;
+    beginFrame();  // the loading picture lands in the picture, with black bars around it
+    initDemo();
+    if (at >= 0) {
+        drawStill(at, part);
+        return 0;
+    }
+    emscripten_set_main_loop(benchmark ? benchmarkFrames : frame, 0, 0);
+    return 0;
+}
