@@ -82,6 +82,12 @@ mkdir -p "$AFTERGLOW_BUILD"
 case " ${BUILD_FAILS_IN:-} " in *" $AFTERGLOW_BUILD "*) echo "build: broken" >&2; exit "$BUILD_ENDS";; esac
 exit 0
 """)
+    # The web page's build ends with $WEB_ENDS; npm installs nothing.
+    write_script(os.path.join(root, "scripts", "web"), 'exit "${WEB_ENDS:-0}"\n')
+    write_script(os.path.join(root, "bin", "npm"), "exit 0\n")
+    os.makedirs(os.path.join(root, "tests", "web"), exist_ok=True)
+    for name in ("package.json", "package-lock.json"):
+        open(os.path.join(root, "tests", "web", name), "w").close()
     write_script(os.path.join(root, "bin", "ctest"), """
 folder=""
 while [ $# -gt 0 ]; do [ "$1" = --test-dir ] && folder=$2; shift; done
@@ -121,12 +127,13 @@ def test_the_whole_suite_fails_when_any_stage_fails_and_runs_every_stage():
               CTEST_ENDS="8"), "address"),
         (dict(CTEST_FAILS_IN="", BUILD_FAILS_IN="build-tsan", BUILD_ENDS="1", CTEST_SAYS="", CTEST_ENDS="0"),
          "thread"),
+        (dict(CTEST_FAILS_IN="", WEB_ENDS="3", CTEST_SAYS="", CTEST_ENDS="0"), "browser"),
     ]
     for env, failing in cases:
         done = run_test_script(root, **env)
         lines = summary_lines(done.stdout)
         names = [line.split()[0] for line in lines]
-        assert names == ["normal", "address", "thread"], done.stdout + done.stderr
+        assert names == ["normal", "browser", "address", "thread"], done.stdout + done.stderr
         failed = [line.split()[0] for line in lines if "FAILED" in line]
         assert done.returncode == 1 and failed == [failing], (env, done.returncode, lines)
     done = run_test_script(root, CTEST_FAILS_IN="", CTEST_SAYS="", CTEST_ENDS="0")

@@ -2,15 +2,16 @@
 // start-up in order, then one frame per browser frame. With --at T [--part P] it draws the one still that
 // afterglow-render --at draws and stops; with --benchmark it draws frames back to back for the page's
 // benchmark instead of waiting for the display.
+#include "archive/archive.h"
 #include "clock/clock.h"
 #include "clock/mp3.h"
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
+#include "demo/timeline.h"
 #include "platform/gl_webgl2/gl11_layer.h"
 #include "platform/web/web_platform.h"
 #include "render/picture.h"
 #include "shell/shell.h"
-#include "archive/archive.h"
 #include "frame_plan.h"
 
 #include <GL/gl.h>
@@ -72,18 +73,73 @@ static void frame()
     renderFrame();
 }
 
-// Back to back, as fast as the browser draws them: each frame's GL work is finished before the next
-// starts, so the page can time them.
-static void benchmarkFrames()
+// The scenes the native scene benchmark draws, at the same clock values: each frame finished before the
+// next, back to back, without waiting for the display. The report goes to the page as JSON.
+struct BenchmarkScene {
+    const char* name;
+    int part;
+    float time;
+};
+constexpr BenchmarkScene benchmarkScenes[] = {
+    {"ship", 1, 450}, {"city", 1, 1500}, {"morph", 1, 2600},
+    {"opening title", 2, 100}, {"picture show", 2, 1500}, {"end title", 2, 3100},
+};
+constexpr int benchmarkFrames = 60, benchmarkWarmUp = 5;
+
+EM_JS(void, callPageBenchmark, (const char* report), {
+    if (Module.afterglowBenchmark)
+        Module.afterglowBenchmark(UTF8ToString(report));
+});
+
+static void runBenchmark()
 {
-    for (int i = 0; i < 4 && !quitRequested(); ++i) {
-        runDueClockTicks(emscripten_get_now());
-        beginFrame();
-        renderFrame();
-        glFinish();
+    std::string report = "[";
+    for (const BenchmarkScene& scene : benchmarkScenes) {
+        if (scene.part == 2 && partOneActive) {
+            demoTime.store(partOneEnd);
+            renderFrame();  // ends part one
+            renderFrame();  // the switch
+        }
+        double started = 0;
+        for (int i = 0; i < benchmarkWarmUp + benchmarkFrames; ++i) {
+            if (i == benchmarkWarmUp)
+                started = emscripten_get_now();
+            demoTime.store(scene.time);
+            beginFrame();
+            renderFrame();
+            glFinish();
+        }
+        double milliseconds = (emscripten_get_now() - started) / benchmarkFrames;
+        char entry[128];
+        std::snprintf(entry, sizeof entry, "%s{\"scene\": \"%s\", \"part\": %d, \"time\": %.0f, \"ms\": %.3f}",
+                      report.size() > 1 ? ", " : "", scene.name, scene.part, double(scene.time), milliseconds);
+        report += entry;
     }
-    if (quitRequested())
-        pageEnded(0);
+    report += "]";
+    callPageBenchmark(report.c_str());
+    pageEnded(0);
+}
+
+static void drawNextStill();
+
+// What the page calls: Escape and the end of full screen stop the demo; the clock is read by the tests.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void afterglowStop()
+{
+    pageEnded(0);
+}
+EMSCRIPTEN_KEEPALIVE float afterglowClock()
+{
+    return demoTime.load(std::memory_order_relaxed);
+}
+EMSCRIPTEN_KEEPALIVE void afterglowNextStill()
+{
+    drawNextStill();
+}
+EMSCRIPTEN_KEEPALIVE int afterglowPart()
+{
+    return partOneActive ? 1 : 2;
+}
 }
 
 // The clock units per second of a part's track, as afterglow-render times the part: from the track's own
@@ -100,24 +156,46 @@ static PartClock clockOfPart(int part)
     return {bytes / bytesPerClockUnit, 30};
 }
 
-static void drawStill(double at, int part)
+// The stills of --at, in ascending order, each drawn as afterglow-render draws it: the part played from its
+// start at 30 frames a second, the frames between skipped but the one before the still. The page reads
+// each from the canvas and asks for the next.
+static FramePlan stills;
+static Player stillPlayer;
+static size_t nextStill = 0;
+
+static void drawNextStill()
 {
-    std::vector<StillTime> times = {{std::to_string(at), at}};
-    FramePlan plan = stillsPlan(times, part, clockOfPart(part));
-    Player player;
-    playTo(player, plan, plan.captured.back(), false);
+    if (nextStill == stills.captured.size()) {
+        pageEnded(0);
+        return;
+    }
+    playTo(stillPlayer, stills, stills.captured[nextStill], true);
     glFinish();
-    pageFrameReady();
+    pageFrameReady(int(nextStill++));
+}
+
+static std::vector<StillTime> stillTimes(const char* list)
+{
+    std::vector<StillTime> times;
+    for (const char* at = list; *at;) {
+        char* end = nullptr;
+        double value = std::strtod(at, &end);
+        if (end == at || value < 0)
+            break;
+        times.push_back({std::string(at, size_t(end - at)), value});
+        at = *end == ',' ? end + 1 : end;
+    }
+    return times;
 }
 
 int main(int argc, char** argv)
 {
-    double at = -1;
+    const char* at = nullptr;
     int part = 1;
     bool benchmark = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--at") && i + 1 < argc)
-            at = std::atof(argv[++i]);
+            at = argv[++i];
         else if (!std::strcmp(argv[i], "--part") && i + 1 < argc)
             part = std::atoi(argv[++i]) == 2 ? 2 : 1;
         else if (!std::strcmp(argv[i], "--benchmark"))
@@ -133,7 +211,7 @@ int main(int argc, char** argv)
     attributes.antialias = EM_FALSE;
     attributes.depth = EM_TRUE;
     attributes.stencil = EM_TRUE;
-    attributes.preserveDrawingBuffer = at >= 0 ? EM_TRUE : EM_FALSE;
+    attributes.preserveDrawingBuffer = at ? EM_TRUE : EM_FALSE;
     EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = emscripten_webgl_create_context(canvasTarget, &attributes);
     if (context <= 0 || emscripten_webgl_make_context_current(context) != EMSCRIPTEN_RESULT_SUCCESS)
         fatalError("this browser gives the page no WebGL 2 context, which the demo draws with");
@@ -147,10 +225,15 @@ int main(int argc, char** argv)
     appActive = 1;
     beginFrame();  // the loading picture lands in the picture, with black bars around it
     initDemo();
-    if (at >= 0) {
-        drawStill(at, part);
+    if (at) {
+        stills = stillsPlan(stillTimes(at), part, clockOfPart(part));
+        drawNextStill();
         return 0;
     }
-    emscripten_set_main_loop(benchmark ? benchmarkFrames : frame, 0, 0);
+    if (benchmark) {
+        runBenchmark();
+        return 0;
+    }
+    emscripten_set_main_loop(frame, 0, 0);
     return 0;
 }

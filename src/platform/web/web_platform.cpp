@@ -48,13 +48,13 @@ EM_JS(void, callPageEnded, (int status), {
         Module.afterglowEnded(status);
 });
 
-EM_JS(void, callPageFrameReady, (), {
+EM_JS(void, callPageFrameReady, (int index), {
     if (Module.afterglowFrameReady)
-        Module.afterglowFrameReady();
+        Module.afterglowFrameReady(index);
 });
 
 void pageShowMessage(const char* title, const char* text) { callPageMessage(title, text); }
-void pageFrameReady() { callPageFrameReady(); }
+void pageFrameReady(int index) { callPageFrameReady(index); }
 
 // The sound stops with the demo, the frame callback ends, and the page is told; the runtime is left
 // behind, since the page makes a new one for the next start.
@@ -95,9 +95,11 @@ void fatalError(const char* text)
     __builtin_unreachable();
 }
 
+// The page writes the pack into the working folder of the program's file system under the name the
+// desktop program reads there, so that messages name it as the desktop's do.
 std::string packFilePath(const char* name)
 {
-    return "/" + windowsFileName(name);
+    return windowsFileName(name);
 }
 
 // One thread in the page: the start-up loads in order.

@@ -12,5 +12,5 @@ void runDueClockTicks(double nowMilliseconds);
 // What the page is told. Each is a function of the page's Module, left out where the page has none.
 void pageShowMessage(const char* title, const char* text);
 void pageEnded(int status);  // the demo stopped: 0 at its end, 1 after a fatal error
-void pageFrameReady();       // a still asked for with --at is drawn
+void pageFrameReady(int index);  // the still of that index among those --at asks for is drawn
 bool quitRequested();  // the demo asked to end (postQuit)
