@@ -107,7 +107,9 @@ static void runBenchmark()
             demoTime.store(scene.time);
             beginFrame();
             renderFrame();
-            glFinish();
+            // A browser's glFinish returns before the drawing is done; reading a pixel waits for it.
+            uint8_t pixel[4];
+            glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         }
         double milliseconds = (emscripten_get_now() - started) / benchmarkFrames;
         char entry[128];
