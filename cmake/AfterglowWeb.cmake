@@ -4,9 +4,10 @@
 set(AFTERGLOW_WEB_SDL2 "" CACHE PATH "Prefix of SDL2 built for WebAssembly")
 set(AFTERGLOW_WEB_MPG123 "" CACHE PATH "Prefix of libmpg123 built for WebAssembly")
 set(AFTERGLOW_WEB_JPEG "" CACHE PATH "Prefix of libjpeg-turbo built for WebAssembly")
+set(AFTERGLOW_WEB_SDL2_MIXER "" CACHE PATH "Prefix of SDL2_mixer built for WebAssembly")
 set(AFTERGLOW_WEB_PACK "" CACHE FILEPATH "The default data pack the page plays")
 set(AFTERGLOW_WEB_PAGE ${CMAKE_BINARY_DIR}/page CACHE PATH "Folder the page is written to")
-foreach(prefix IN ITEMS SDL2 MPG123 JPEG)
+foreach(prefix IN ITEMS SDL2 MPG123 JPEG SDL2_MIXER)
     if(NOT EXISTS "${AFTERGLOW_WEB_${prefix}}/lib")
         message(FATAL_ERROR "AFTERGLOW_WEB_${prefix} must name the prefix that scripts/web built it into")
     endif()
@@ -20,6 +21,9 @@ add_library(SDL2::SDL2 INTERFACE IMPORTED)
 set_target_properties(SDL2::SDL2 PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES "${AFTERGLOW_WEB_SDL2}/include;${AFTERGLOW_WEB_SDL2}/include/SDL2"
     INTERFACE_LINK_LIBRARIES "${AFTERGLOW_WEB_SDL2}/lib/libSDL2.a")
+add_library(SDL2_mixer INTERFACE IMPORTED)
+set_target_properties(SDL2_mixer PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${AFTERGLOW_WEB_SDL2_MIXER}/include/SDL2"
+    INTERFACE_LINK_LIBRARIES "${AFTERGLOW_WEB_SDL2_MIXER}/lib/libSDL2_mixer.a")
 set(JPEG_INCLUDE_DIR ${AFTERGLOW_WEB_JPEG}/include CACHE PATH "" FORCE)
 set(JPEG_LIBRARY ${AFTERGLOW_WEB_JPEG}/lib/libjpeg.a CACHE FILEPATH "" FORCE)
 set(ENV{PKG_CONFIG_LIBDIR} ${AFTERGLOW_WEB_MPG123}/lib/pkgconfig)
@@ -40,11 +44,13 @@ add_subdirectory(src EXCLUDE_FROM_ALL)
 add_subdirectory(src/platform/gl_webgl2 EXCLUDE_FROM_ALL)
 target_compile_options(ag_demo PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/web/malloc_trim.h)
 
+# The game's sound library is built in, found by the probe through sound_library_web.cpp.
 add_executable(afterglow-web src/platform/web/web_main.cpp src/platform/web/web_platform.cpp
-    src/platform/web/gles_webgl2.cpp tools/render/frame_plan.cpp)
+    src/platform/web/gles_webgl2.cpp src/platform/web/sound_library_web.cpp tools/render/frame_plan.cpp
+    plugin/sfx/sfx.cpp plugin/sfx/midi_check.cpp plugin/sfx/wav_check.cpp)
 target_include_directories(afterglow-web PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools/render)
-target_link_libraries(afterglow-web PRIVATE ag_audio_sdl ag_game_no_probe ${AFTERGLOW_SYSTEM_LIBS} ag_mp3
-    ag_gl11_layer SDL2::SDL2)
+target_link_libraries(afterglow-web PRIVATE ag_audio_sdl ag_game_probe ${AFTERGLOW_SYSTEM_LIBS} ag_mp3
+    ag_gl11_layer SDL2_mixer SDL2::SDL2)
 set_target_properties(afterglow-web PROPERTIES OUTPUT_NAME afterglow SUFFIX .js
     RUNTIME_OUTPUT_DIRECTORY ${AFTERGLOW_WEB_PAGE})
 # SDL's audio needs these of Emscripten's JavaScript library, named in a file since the build's command

@@ -25,10 +25,14 @@
     // What the page is doing, for anyone who watches it (the browser tests do).
     const page = window.afterglowPage = { state: "title", messages: [], ended: [], stills: [], benchmark: null };
 
-    // The program's clock and the audio output's, while a program runs; null otherwise.
+    // The program's clock and the audio output's, and the game's monsters, while a program runs; null
+    // otherwise.
     page.clock = () => program && program._afterglowClock ? {
         time: program._afterglowClock(), part: program._afterglowPart(),
         audio: program.SDL2 && program.SDL2.audioContext ? program.SDL2.audioContext.currentTime : null,
+    } : null;
+    page.monsters = () => program && program._afterglowMonster ? {
+        monster: program._afterglowMonster(), dying: program._afterglowDyingMonster(),
     } : null;
 
     let defaultPack = null;   // the downloaded default pack, kept for the next start
@@ -141,7 +145,7 @@
     }
 
     // A new program on a new canvas for every start, so that nothing of an earlier run stays behind.
-    async function play(bytes) {
+    async function play(bytes, game = false) {
         if (program) {
             waitingPack = bytes;
             stop();
@@ -153,7 +157,8 @@
         stage.classList.add(still ? "still" : "playing");
         page.state = still ? "drawing" : "playing";
         fitCanvas();
-        const args = still ? ["--at", still.at, "--part", still.part] : benchmark ? ["--benchmark"] : [];
+        const args = still ? ["--at", still.at, "--part", still.part] : benchmark ? ["--benchmark"] :
+            game ? ["--game"] : [];
         const module = await createAfterglow({
             canvas,
             print: text => console.log(text),
@@ -205,11 +210,11 @@
         }
     }, true);
 
-    async function playDefault() {
+    async function playDefault(game = false) {
         try {
             if (!defaultPack)
                 defaultPack = await download("data");
-            await play(defaultPack);
+            await play(defaultPack, game);
         } catch (error) {
             loading.hidden = true;
             page.state = "title";
@@ -224,6 +229,10 @@
     });
     document.getElementById("fullscreen").addEventListener("click", toggleFullscreen);
     document.getElementById("own-pack").addEventListener("click", () => packFile.click());
+    document.getElementById("game").addEventListener("click", () => {
+        if (page.state === "title")
+            playDefault(true);
+    });
 
     async function playFile(file) {
         if (file)

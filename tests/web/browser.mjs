@@ -126,6 +126,28 @@ const actions = {
         return { ...seen, box, after: (await state()).state };
     },
 
+    // The game: a click in the band below its first monster hits it.
+    async game() {
+        await page.goto(url);
+        await page.click("#game");
+        await until(() => window.afterglowPage.state === "playing" && window.afterglowPage.monsters() !== null,
+            "the game to play");
+        await page.waitForTimeout(500);
+        const before = await page.evaluate(() => window.afterglowPage.monsters());
+        const column = before.monster >> 4, row = before.monster & 15;
+        // The band is 38 picture pixels below the monster's cell, as the desktop game's tests click it.
+        const x = 145 + 83 * column + 38, y = 480 - (287 - 83 * row - 38);
+        await screenshot("game.png");
+        await page.mouse.move(x, y);
+        await page.mouse.down();
+        await until(() => window.afterglowPage.monsters().dying !== -1, "the monster to die");
+        await page.mouse.up();
+        const after = await page.evaluate(() => window.afterglowPage.monsters());
+        await page.keyboard.press("Escape");
+        await until(() => window.afterglowPage.state === "title", "the title after Escape");
+        return { before, after, seen: await state() };
+    },
+
     // Every scene's frame time, drawn back to back.
     async benchmark() {
         await page.goto(`${url}?benchmark`);

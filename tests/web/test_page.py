@@ -138,5 +138,12 @@ def test_a_pack_dropped_on_the_page_plays():
     assert seen["ended"] == [] and seen["messages"] == [] and seen["state"] == "playing", seen
 
 
+def test_the_game_page_shows_a_monster_and_a_click_below_it_hits_it():
+    with tempfile.TemporaryDirectory(prefix="afterglow-page-") as out:
+        seen = browse("game", out=out)
+    assert seen["after"]["dying"] == seen["before"]["monster"], seen
+    assert seen["seen"]["messages"] == [] and seen["seen"]["ended"] == [0], seen
+
+
 if __name__ == "__main__":
     xvfb.run_tests(globals(), sys.argv)

@@ -1,13 +1,16 @@
 // The page's program: the WebGL 2 context on the page's canvas with the GL 1.1 layer over it, the demo's
 // start-up in order, then one frame per browser frame. With --at T [--part P] it draws the one still that
 // afterglow-render --at draws and stops; with --benchmark it draws frames back to back for the page's
-// benchmark instead of waiting for the display.
+// benchmark instead of waiting for the display; with --game it plays the game, its sound library built in.
 #include "archive/archive.h"
 #include "clock/clock.h"
 #include "clock/mp3.h"
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
 #include "demo/timeline.h"
+#include "game/frame.h"
+#include "game/game.h"
+#include "game/library.h"
 #include "platform/gl_webgl2/gl11_layer.h"
 #include "platform/web/web_platform.h"
 #include "render/picture.h"
@@ -138,6 +141,15 @@ EMSCRIPTEN_KEEPALIVE void afterglowNextStill()
 {
     drawNextStill();
 }
+// The game's monster as column * 16 + row, and the one dying after a hit, or -1 while none is.
+EMSCRIPTEN_KEEPALIVE int afterglowMonster()
+{
+    return monsterColumn * 16 + monsterRow;
+}
+EMSCRIPTEN_KEEPALIVE int afterglowDyingMonster()
+{
+    return dyingAlpha > 0 ? dyingColumn * 16 + dyingRow : -1;
+}
 EMSCRIPTEN_KEEPALIVE int afterglowPart()
 {
     return partOneActive ? 1 : 2;
@@ -194,7 +206,7 @@ int main(int argc, char** argv)
 {
     const char* at = nullptr;
     int part = 1;
-    bool benchmark = false;
+    bool benchmark = false, game = false;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--at") && i + 1 < argc)
             at = argv[++i];
@@ -202,6 +214,8 @@ int main(int argc, char** argv)
             part = std::atoi(argv[++i]) == 2 ? 2 : 1;
         else if (!std::strcmp(argv[i], "--benchmark"))
             benchmark = true;
+        else if (!std::strcmp(argv[i], "--game"))
+            game = true;
     }
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -226,6 +240,13 @@ int main(int argc, char** argv)
     emscripten_set_mouseup_callback(canvasTarget, nullptr, EM_TRUE, onMouse);
     appActive = 1;
     beginFrame();  // the loading picture lands in the picture, with black bars around it
+    descrambleLibraryNames();
+    if (game) {
+        // The library's file in the program's folder, where the probe looks for it.
+        playGame();
+        if (std::FILE* marker = std::fopen(("/" + libraryFileName()).c_str(), "w"))
+            std::fclose(marker);
+    }
     initDemo();
     if (at) {
         stills = stillsPlan(stillTimes(at), part, clockOfPart(part));

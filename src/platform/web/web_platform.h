@@ -13,4 +13,5 @@ void runDueClockTicks(double nowMilliseconds);
 void pageShowMessage(const char* title, const char* text);
 void pageEnded(int status);  // the demo stopped: 0 at its end, 1 after a fatal error
 void pageFrameReady(int index);  // the still of that index among those --at asks for is drawn
-bool quitRequested();  // the demo asked to end (postQuit)
+bool quitRequested();
+void playGame();  // the game instead of the demo: the probe finds the sound library built in  // the demo asked to end (postQuit)
