@@ -28,10 +28,13 @@ if (process.getuid?.() === 0)
 
 const browser = await chromium.launch({ executablePath: chromiumPath(), headless: true, args: flags });
 const context = await browser.newContext({ viewport: { width: 640, height: 480 }, deviceScaleFactor: 1 });
-const page = await context.newPage();
+let page = await context.newPage();
 const console_ = [];
-page.on("console", message => console_.push(`${message.type()}: ${message.text()}`));
-page.on("pageerror", error => console_.push(`page error: ${error.message}`));
+function watch(watched) {
+    watched.on("console", message => console_.push(`${message.type()}: ${message.text()}`));
+    watched.on("pageerror", error => console_.push(`page error: ${error.message}`));
+}
+watch(page);
 
 function state() {
     return page.evaluate(() => window.afterglowPage);
@@ -90,11 +93,14 @@ const actions = {
         return { during, after: await state() };
     },
 
-    // A window of 16:9: the picture 4:3 in its middle, black bars beside it.
+    // A window of 16:9 on a screen of two device pixels to a CSS pixel: the picture 4:3 in its middle, black
+    // bars beside it, drawn in device pixels.
     async wide() {
-        await page.setViewportSize({ width: 1280, height: 720 });
+        await page.close();
+        page = await (await browser.newContext({ viewport: { width: 640, height: 360 }, deviceScaleFactor: 2 }))
+            .newPage();
+        watch(page);
         await startDemo();
-        await page.waitForTimeout(300);
         await until(() => (window.afterglowPage.clock() || {}).time > 100, "the demo's clock to pass 100");
         await screenshot("wide.png");
         return await page.evaluate(() => {

@@ -94,10 +94,11 @@ def test_escape_leaves_full_screen_and_stops_the_demo():
     assert seen["after"]["state"] == "title" and seen["after"]["ended"] == [0], seen
 
 
-def test_a_wide_window_shows_the_picture_between_black_bars():
+def test_a_wide_window_shows_the_picture_between_black_bars_in_device_pixels():
     with tempfile.TemporaryDirectory(prefix="afterglow-page-") as out:
         seen = browse("wide", out=out)
         width, height, rgb = xvfb.read_png(os.path.join(out, "wide.png"))
+    # 640 x 360 CSS pixels at a ratio of 2.
     assert (seen["width"], seen["height"]) == (1280, 720) == (width, height), seen
     left, top, w, h = xvfb.picture_rect(width, height)
     assert (left, top, w, h) == (160, 0, 960, 720)
