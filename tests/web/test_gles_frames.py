@@ -18,7 +18,7 @@ PACK = os.path.join(BUILD, "data")
 
 
 def stills(program, part, times, out):
-    done = subprocess.run([program, "--data", PACK, "--jobs", "1", "--part", str(part), "--at", ",".join(times),
+    done = subprocess.run([program, "--data", PACK, "--part", str(part), "--at", ",".join(times),
                            "-o", out], capture_output=True, text=True, timeout=240 * xvfb.TIMEOUT_SCALE)
     assert done.returncode == 0, f"{program} failed ({done.returncode}):\n{done.stderr}"
     return {t: xvfb.read_png(os.path.join(out, f"part{part}-{t}.png")) for t in times}
