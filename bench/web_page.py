@@ -18,13 +18,13 @@ import test_page  # noqa: E402
 
 BUILD = os.path.abspath(os.environ.get("AFTERGLOW_BUILD", os.path.join(SOURCE, "build")))
 # The native benchmark's cases in the order of the page's scenes.
-NATIVE_CASES = ["partOneScene/450", "partOneScene/1500", "partOneScene/2600", "partTwoShow/100",
+NATIVE_CASES = ["emptyFrame", "partOneScene/450", "partOneScene/1500", "partOneScene/2600", "partTwoShow/100",
                 "partTwoShow/1500", "partTwoShow/3100"]
 
 
 def native_times():
     done = subprocess.run([os.path.join(BUILD, "bench", "scene_bench"), "--benchmark_format=json",
-                           "--benchmark_filter=partOneScene|partTwoShow"], capture_output=True, text=True)
+                           "--benchmark_filter=emptyFrame|partOneScene|partTwoShow"], capture_output=True, text=True)
     if done.returncode != 0:
         raise SystemExit(f"scene_bench failed:\n{done.stderr}")
     found = {b["name"].split("/real_time")[0]: b["real_time"] for b in json.loads(done.stdout)["benchmarks"]}

@@ -83,8 +83,9 @@ struct BenchmarkScene {
     int part;
     float time;
 };
+// Part 0 is an empty frame, only cleared: what every frame costs before it draws anything.
 constexpr BenchmarkScene benchmarkScenes[] = {
-    {"ship", 1, 450}, {"city", 1, 1500}, {"morph", 1, 2600},
+    {"empty frame", 0, 0}, {"ship", 1, 450}, {"city", 1, 1500}, {"morph", 1, 2600},
     {"opening title", 2, 100}, {"picture show", 2, 1500}, {"end title", 2, 3100},
 };
 constexpr int benchmarkFrames = 60, benchmarkWarmUp = 5;
@@ -109,7 +110,10 @@ static void runBenchmark()
                 started = emscripten_get_now();
             demoTime.store(scene.time);
             beginFrame();
-            renderFrame();
+            if (scene.part == 0)
+                glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            else
+                renderFrame();
             // A browser's glFinish returns before the drawing is done; reading a pixel waits for it.
             uint8_t pixel[4];
             glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
