@@ -1,12 +1,13 @@
 // The page's program: the WebGL 2 context on the page's canvas with the GL 1.1 layer over it, the demo's
-// start-up in order, then one frame per browser frame. With --at T [--part P] it draws the one still that
-// afterglow-render --at draws and stops; with --benchmark it draws frames back to back for the page's
+// start-up in order, then one frame per browser frame. With --at T[,T...] [--part P] it draws the stills
+// that afterglow-render --at draws and stops; with --benchmark it draws frames back to back for the page's
 // benchmark instead of waiting for the display; with --game it plays the game, its sound library built in.
 #include "archive/archive.h"
 #include "clock/clock.h"
 #include "clock/mp3.h"
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
+#include "demo/manifest.h"
 #include "demo/timeline.h"
 #include "game/frame.h"
 #include "game/game.h"
@@ -165,7 +166,8 @@ EMSCRIPTEN_KEEPALIVE int afterglowPart()
 static PartClock clockOfPart(int part)
 {
     constexpr double fallbackBytesPerSecond = 176400;
-    std::vector<uint8_t> track(16u << 20);
+    // Room for any track the demo can play, which must fit in its arena.
+    std::vector<uint8_t> track(static_cast<size_t>(demoArenaSize));
     uint32_t size = extractEntry(part == 1 ? firstTrackEntry : secondTrackEntry, track.data(), uint32_t(track.size()));
     Mp3Info info;
     double bytes = size > 0 && probeMp3(track.data(), size, info) && bytesPerSecond(info.format) > 0
@@ -192,13 +194,15 @@ static void drawNextStill()
     pageFrameReady(int(nextStill++));
 }
 
+// The clock values of the list, up to the first that is not a number above the one before it: the stills
+// are drawn in the order the part reaches them.
 static std::vector<StillTime> stillTimes(const char* list)
 {
     std::vector<StillTime> times;
     for (const char* at = list; *at;) {
         char* end = nullptr;
         double value = std::strtod(at, &end);
-        if (end == at || value < 0)
+        if (end == at || value < 0 || (!times.empty() && value <= times.back().value))
             break;
         times.push_back({std::string(at, size_t(end - at)), value});
         at = *end == ',' ? end + 1 : end;
