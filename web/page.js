@@ -146,6 +146,8 @@
 
     // A new program on a new canvas for every start, so that nothing of an earlier run stays behind.
     async function play(bytes, game = false) {
+        if (page.state === "starting" || page.state === "drawing")
+            return;  // one start at a time
         if (program) {
             waitingPack = bytes;
             stop();
@@ -154,9 +156,15 @@
         const old = document.getElementById("canvas");
         const canvas = old.cloneNode(false);
         old.replaceWith(canvas);
-        stage.classList.add(still ? "still" : "playing");
-        page.state = still ? "drawing" : "playing";
+        if (still)
+            stage.classList.add("still");
+        page.state = still ? "drawing" : "starting";
         fitCanvas();
+        // The start-up decodes every picture before the first frame: the title says so meanwhile.
+        loading.hidden = false;
+        progress.value = 1;
+        loadingText.textContent = "starting";
+        await new Promise(resolve => requestAnimationFrame(() => setTimeout(resolve, 0)));
         const args = still ? ["--at", still.at, "--part", still.part] : benchmark ? ["--benchmark"] :
             game ? ["--game"] : [];
         const module = await createAfterglow({
@@ -175,7 +183,13 @@
         program = module;
         module.FS.writeFile("/data", bytes);
         module.callMain(args);
-        canvas.focus();
+        loading.hidden = true;
+        // Unless the start-up ended it with a message, the demo plays on in its frames.
+        if (program === module && !still) {
+            stage.classList.add("playing");
+            page.state = "playing";
+            canvas.focus();
+        }
     }
 
     function stop() {
@@ -212,8 +226,11 @@
 
     async function playDefault(game = false) {
         try {
-            if (!defaultPack)
+            if (!defaultPack) {
                 defaultPack = await download("data");
+                if (page.state !== "loading")
+                    return;  // a pack of the viewer's own was started meanwhile
+            }
             await play(defaultPack, game);
         } catch (error) {
             loading.hidden = true;
@@ -224,7 +241,7 @@
 
     title.addEventListener("click", event => {
         if (event.target.closest("button") || page.state !== "title")
-            return;
+            return;  // a start is under way, or a button has its own work
         playDefault();
     });
     document.getElementById("fullscreen").addEventListener("click", toggleFullscreen);
