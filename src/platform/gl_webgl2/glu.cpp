@@ -194,20 +194,24 @@ void gluQuadricOrientation(GLUquadric* q, GLenum o) { q->orientation = o; }
 void gluQuadricNormals(GLUquadric* q, GLenum n) { q->normals = n; }
 void gluQuadricDrawStyle(GLUquadric* q, GLenum s) { q->drawStyle = s; }
 
-// Drawn through the layer's own immediate mode; no lighting uses the normals, which are set all the same.
+// Drawn through the layer's own immediate mode, every strip's triangles in one draw, in the order GLU
+// draws them; no lighting uses the normals, which are set all the same.
 void gluSphere(GLUquadric* q, GLdouble radius, GLint slices, GLint stacks)
 {
+    bool points = q->drawStyle == GLU_POINT;
+    glBegin(points ? GL_POINTS : GL_TRIANGLES);
     for (const SphereStrip& strip :
          sphereStrips(radius, slices, stacks, q->orientation == GLU_INSIDE, q->texture)) {
-        glBegin(q->drawStyle == GLU_POINT ? GL_POINTS : strip.glMode);
-        for (const SphereVertex& v : strip.vertices) {
+        PrimitiveDraw draw = primitiveDraw(points ? unsigned(GL_POINTS) : strip.glMode, uint32_t(strip.vertices.size()));
+        for (uint32_t index : draw.order) {
+            const SphereVertex& v = strip.vertices[index];
             glNormal3f(v.normal[0], v.normal[1], v.normal[2]);
             if (q->texture)
                 glTexCoord2f(v.texture[0], v.texture[1]);
             glVertex3f(v.position[0], v.position[1], v.position[2]);
         }
-        glEnd();
     }
+    glEnd();
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint components, GLint width, GLint height, GLenum format, GLenum type,
