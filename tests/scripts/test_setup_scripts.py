@@ -140,6 +140,26 @@ def test_the_whole_suite_fails_when_any_stage_fails_and_runs_every_stage():
     assert done.returncode == 0 and all("passed:" in line for line in summary_lines(done.stdout)), done.stdout
 
 
+def test_web_reads_its_command_line_before_building_anything():
+    root = scratch_tree("web")
+    write_script(os.path.join(root, "scripts", "install-deps"), "echo installing; exit 1\n")
+    cases = [
+        (["--help"], 0, "scripts/web --serve [--port N]"),
+        (["--port", "abc"], 2, "--port takes a number from 1 to 65535, not 'abc'"),
+        (["--port=70000"], 2, "not '70000'"),
+        (["--port"], 2, "--port needs a number"),
+        (["--serve", "extra"], 2, "unknown argument 'extra'"),
+    ]
+    wrong = []
+    for args, code, text in cases:
+        done = subprocess.run(["sh", os.path.join(root, "scripts", "web"), *args], cwd=root, capture_output=True,
+                              text=True, timeout=30 * xvfb.TIMEOUT_SCALE)
+        said = done.stdout + done.stderr
+        if done.returncode != code or text not in said or "installing" in said:
+            wrong.append(f"{args}: expected status {code} and {text!r}, got {done.returncode}: {said}")
+    assert not wrong, "\n".join(wrong)
+
+
 def stand_ins_for_apt(root, apt_fails_on_lock=0):
     """Every package reads as missing; apt-get writes its arguments to apt.log, and fails its first calls
     with apt's message about a lock as many times as asked."""

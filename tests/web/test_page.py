@@ -38,6 +38,9 @@ class Server:
 
 def browse(action, *args, out):
     """Runs one of browser.mjs's actions on the served page; returns what it reports."""
+    assert os.path.exists(os.path.join(PAGE, "afterglow.wasm")), f"no page in {PAGE}: build it with scripts/web"
+    assert os.path.isdir(os.path.join(MODULES, "playwright-core")), (
+        f"no playwright-core in {MODULES}: copy tests/web/package*.json to build-web/browser and run npm ci there")
     with Server() as server:
         done = subprocess.run(["node", os.path.join(os.path.dirname(__file__), "browser.mjs"), server.url, action,
                                out, *args], capture_output=True, text=True, timeout=600 * xvfb.TIMEOUT_SCALE,
