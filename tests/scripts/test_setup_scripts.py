@@ -1,4 +1,4 @@
-"""scripts/test's verdict and scripts/install-deps's wait, each run as it is against stand-ins.
+"""scripts/test's verdict, scripts/install-deps's wait and scripts/web's command line, each run as it is against stand-ins.
 
 The real script is copied into a scratch tree whose other scripts, and the commands it calls (ctest, apt-get,
 dpkg-query, sudo), are small stand-ins on the path, so that each case decides what they print and how they end.
