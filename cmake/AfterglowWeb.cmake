@@ -28,6 +28,10 @@ set(JPEG_INCLUDE_DIR ${AFTERGLOW_WEB_JPEG}/include CACHE PATH "" FORCE)
 set(JPEG_LIBRARY ${AFTERGLOW_WEB_JPEG}/lib/libjpeg.a CACHE FILEPATH "" FORCE)
 set(ENV{PKG_CONFIG_LIBDIR} ${AFTERGLOW_WEB_MPG123}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
+# pkg-config's answer is cached; asked again at every configure, it follows a library built anew elsewhere
+# (a newer version, another recipe).
+unset(__pkg_config_checked_MPG123 CACHE)
+unset(pkgcfg_lib_MPG123_mpg123 CACHE)
 # The page's GL is the layer; nothing links a GL library.
 foreach(gl IN ITEMS OpenGL::GL OpenGL::GLU OpenGL::EGL)
     add_library(${gl} INTERFACE IMPORTED)
