@@ -1,8 +1,8 @@
 // Start-up costs of the media layers: JPEG decoding per picture size and kind, the vertex normals of a
 // mesh at the normal tables' capacity, and MP3 decoding against real time.
-#include "assets/jpeg_decode.h"
 #include "assets/mesh.h"
-#include "clock/mp3.h"
+#include "platform/jpeg_decode.h"
+#include "platform/mp3.h"
 
 #include "media_fixtures.h"
 

@@ -4,7 +4,7 @@
 #include "clock/clock.h"
 #include "demo/demo.h"
 #include "demo/timeline.h"
-#include "shell/offscreen_gl.h"
+#include "platform/offscreen_gl.h"
 
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>

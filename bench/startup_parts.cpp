@@ -3,9 +3,9 @@
 // (the word sheet as its 25 strips). bench/startup.py puts their sum beside the program's own start-up.
 #include "archive/archive.h"
 #include "archive/decoder.h"
-#include "assets/jpeg_decode.h"
 #include "assets/pack.h"
-#include "shell/offscreen_gl.h"
+#include "platform/jpeg_decode.h"
+#include "platform/offscreen_gl.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>

@@ -3,7 +3,7 @@
 // shown in the "Error!" box.
 #include "assets/arena.h"
 #include "assets/image.h"
-#include "assets/jpeg_decode.h"
+#include "platform/jpeg_decode.h"
 
 #include "fuzz_support.h"
 #include "test_shell.h"

@@ -2,9 +2,9 @@
 // the same PCM again after a rewind; a stream of the real audio layer exists exactly when the decoder takes
 // the bytes, and mixed as the device would mix it, its position only grows, never passes the PCM there is,
 // and reaches all of it at the device's own rate.
-#include "clock/audio.h"
-#include "clock/audio_sdl.h"
-#include "clock/mp3.h"
+#include "platform/audio.h"
+#include "platform/audio_sdl.h"
+#include "platform/mp3.h"
 
 #include "fuzz_support.h"
 

@@ -133,7 +133,7 @@ static void refuseOversized(const ArchiveReader& reader, uint32_t capacity)
     std::snprintf(text, sizeof text,
                   "the entry '%s' is %u bytes, more than the %u bytes it is extracted into; it is not extracted",
                   reader.entryName, reader.fileHeader.unpackedSize, capacity);
-    showMessage("afterglow", text);
+    showMessage(programName, text);
 }
 
 static void refuseDamaged(const ArchiveReader& reader)
@@ -142,7 +142,7 @@ static void refuseDamaged(const ArchiveReader& reader)
     std::snprintf(text, sizeof text,
                   "the entry '%s' is damaged: its compressed data does not decode to its %u bytes; it is not extracted",
                   reader.entryName, reader.fileHeader.unpackedSize);
-    showMessage("afterglow", text);
+    showMessage(programName, text);
 }
 
 // The bytes before the piece that would have crossed the entry's size are kept, as the format's readers
@@ -154,7 +154,7 @@ static void reportOverrun(const ArchiveReader& reader)
                   "the entry '%s' is damaged: its compressed data decodes past its %u bytes; only the first %u "
                   "are extracted",
                   reader.entryName, reader.fileHeader.unpackedSize, *reader.sizeResult);
-    showMessage("afterglow", text);
+    showMessage(programName, text);
 }
 
 // Extracts the entry the walk stands at into destination where it is the one asked for; in a solid archive

@@ -68,7 +68,7 @@ uint8_t* arenaAlloc(int32_t size, const char* what)
 void arenaUndoLast(const uint8_t* block)
 {
     if (block == nullptr || block != arenaLastBlock) {
-        showMessage("afterglow", "a block given back to the memory arena is not its latest one; it stays taken");
+        showMessage(programName, "a block given back to the memory arena is not its latest one; it stays taken");
         return;
     }
     arenaNext -= arenaLastSize;
@@ -86,7 +86,7 @@ uint32_t extractToScratch(const char* name)
         char text[400];
         std::snprintf(text, sizeof text, "the entry '%s' is not extracted: %s plays from the buffer it would go to",
                       name, scratchHolder);
-        showMessage("afterglow", text);
+        showMessage(programName, text);
         return 0;
     }
     return extractEntry(name, scratchBuffer, scratchBufferSize);

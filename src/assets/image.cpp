@@ -1,7 +1,7 @@
 #include "assets/image.h"
 
 #include "assets/arena.h"
-#include "assets/jpeg_decode.h"
+#include "platform/jpeg_decode.h"
 #include "shell/shell.h"
 
 #include <cstdint>
@@ -9,16 +9,16 @@
 #include <string>
 
 // libjpeg-turbo keeps no process-wide state: each decode sets up and releases its own decompressor, so
-// there is nothing to prepare here. The step stays so that both start-up sequences read as before.
+// the start-ups' step that prepares the decoder has nothing to do.
 void initJpegDecoder() {}
 
 // The box carries the decoder's code only; standard error gets the entry and the decoder's own words.
 static void reportJpegFailure(const char* name, uint32_t size, const JpegStatus& status)
 {
     std::string line =
-        std::string("afterglow: ") + name + ": " + (size == 0 ? "not in the pack, or empty" : status.text);
+        std::string(programName) + ": " + name + ": " + (size == 0 ? "not in the pack, or empty" : status.text);
     reportLine(line.c_str());
-    showError("IJL error #", status.code);
+    showError(jpegErrorText, status.code);
 }
 
 bool readImageHeader(const char* name, const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height)
@@ -63,9 +63,14 @@ void loadImage(const char* name, Image* image)
         decodeImage(name, scratchBuffer, size, image);
 }
 
-void showError(const char* text, int32_t code)
+std::string errorBoxText(const char* text, int32_t code)
 {
     char message[256];
     std::snprintf(message, sizeof message, "%s 0x%x", text, static_cast<unsigned>(code));
-    showMessage("Error!", message);
+    return message;
+}
+
+void showError(const char* text, int32_t code)
+{
+    showMessage("Error!", errorBoxText(text, code).c_str());
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Image {
@@ -44,4 +45,6 @@ bool sheetHoldsTiles(const Image* sheet, int32_t tileWidth, int32_t tileHeight, 
 void sliceSheet(const Image* sheet, const char* name, int32_t tileWidth, int32_t tileHeight, int32_t count,
                 uint32_t* names, const TextureLevels* tileLevels = nullptr);
 void showError(const char* text, int32_t code);  // "Error!" box with "<text> 0x<code>"
+std::string errorBoxText(const char* text, int32_t code);  // "<text> 0x<code>", as the box says it
+constexpr char jpegErrorText[] = "IJL error #";  // the box's text for every failure of the decoder
 void deleteTextureSlots(int32_t count);          // textureSlots 0..count-1, count at most textureSlotCount

@@ -89,7 +89,7 @@ void loadMesh(const char* name, int32_t slot)
     if (std::string why = checkMeshEntry(scratchBuffer, size); !why.empty()) {
         mesh = Mesh{0, 0, nullptr, nullptr};
         std::string text = std::string(name) + ": not a mesh: " + why + "; it is left out";
-        showMessage("afterglow", text.c_str());
+        showMessage(programName, text.c_str());
         return;
     }
     // The vertex block is taken before the face block, as the tools and the memory budget assume.

@@ -2,12 +2,12 @@
 
 #include "archive/archive.h"
 #include "assets/arena.h"
+#include "shell/regular_file.h"
 #include "shell/shell.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,12 +20,12 @@
 // Reads the whole file into the arena; every way this can fail ends the program with the file's name.
 static Archive readPackFile(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info;
+    int fd = openRegularFile(path, info);
+    if (fd == notRegularFile)
+        packError("the data pack '" + path + "' is " + fileTypeName(info.st_mode) + ", not a regular file");
     if (fd < 0)
         packError("cannot open the data pack '" + path + "': " + std::strerror(errno));
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        packError("the data pack '" + path + "' is not a regular file");
     int64_t fileSize = info.st_size;
     if (fileSize < 4)
         packError("the data pack '" + path + "' is " + std::to_string(fileSize) +

@@ -78,7 +78,7 @@ void sliceSheet(const Image* sheet, const char* name, int32_t tileWidth, int32_t
                       "%d x %d, so no tile is made",
                       name, count, tileWidth, tileHeight, tileWidth, static_cast<long long>(count) * tileHeight,
                       sheet->width, sheet->height);
-        showMessage("afterglow", text);
+        showMessage(programName, text);
         return;
     }
     Image tile{tileWidth, tileHeight, sheet->pixels};

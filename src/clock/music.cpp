@@ -2,8 +2,8 @@
 
 #include "archive/archive.h"
 #include "assets/arena.h"
-#include "clock/audio.h"
 #include "clock/clock.h"
+#include "platform/audio.h"
 #include "shell/shell.h"
 
 #include <atomic>
@@ -27,7 +27,7 @@ static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t 
     if (stream == 0) {
         std::string text = std::string(name) + (size == 0 ? ": not in the pack, or empty" : ": not an MP3 track") +
                            "; the part it plays under ends at once";
-        showMessage("afterglow", text.c_str());
+        showMessage(programName, text.c_str());
     }
     return stream;
 }

@@ -51,9 +51,10 @@ int32_t nextToBuild = 0;          // the next picture a building thread takes
 bool loaderDone = false;
 // Mesa makes contexts on several threads at once far more slowly than one after another.
 std::mutex contextMaking;
+bool stopped = false;             // a fatal error stopped the loads ahead; under the lock
 std::thread loader;
 std::vector<std::thread> workers;  // decoding and building threads
-Step* loaderStep = nullptr;       // the step the loader is in, for a fatal error to finish
+thread_local Step* heldStep = nullptr;  // the step whose messages this thread holds
 
 void finish(Step& step)
 {
@@ -64,18 +65,24 @@ void finish(Step& step)
     changed.notify_all();
 }
 
-// The loader stops at a fatal error, as the start-up would; the main thread ends the program once it
-// takes that step.
-void loaderStopped()
+// A fatal error stops the thread that meets it, as it would stop the start-up: its step is done, and the
+// main thread ends the program once it takes that step. No load after it is ever done, so a wait for all
+// of them ends too.
+void stopAtFatal()
 {
-    finish(*loaderStep);
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        heldStep->done = true;
+        stopped = true;
+    }
+    changed.notify_all();
 }
 
-// The loader's messages from here on belong to step.
+// The calling thread's messages from here on belong to step.
 void holdFor(Step& step)
 {
-    loaderStep = &step;
-    step.held.onFatal = loaderStopped;
+    heldStep = &step;
+    step.held.onFatal = stopAtFatal;
     holdMessages(&step.held);
 }
 
@@ -166,7 +173,7 @@ void decodeAhead()
         }
         Picture& picture = pictures[which];
         // After the loader's messages for the picture, as loadImage reports its decode last.
-        holdMessages(&pictureSteps[which].held);
+        holdFor(pictureSteps[which]);
         if (picture.decodable)
             decodeImage(startUpPictureEntry(StartUpPicture(which)), picture.bytes.data(),
                         uint32_t(picture.bytes.size()), &picture.image);
@@ -217,12 +224,12 @@ void take(Step& step)
 }
 
 // The tracks are the last loads: once the first is taken, the streams that the main thread makes from it
-// must not meet the loader still in the arena.
+// must not meet the loader still in the arena. A loader stopped by a fatal error is out of it for good.
 void takeLast(Step& step)
 {
     {
         std::unique_lock<std::mutex> hold(lock);
-        changed.wait(hold, [] { return loaderDone; });
+        changed.wait(hold, [] { return loaderDone || stopped; });
     }
     showHeldMessages(step.held);
 }

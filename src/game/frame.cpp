@@ -1,5 +1,5 @@
-// The game's frame. Screen pixels have their origin at the lower-left corner with y up; the shell's mouse
-// position has y down from the top, hence the 480 - y.
+// The game's frame: its steps, then its picture. Screen pixels have their origin at the lower-left corner
+// with y up; the shell's mouse position has y down from the top, hence the 480 - y.
 #include "game/frame.h"
 
 #include "assets/image.h"
@@ -15,16 +15,19 @@
 int32_t monsterPicture = 0;
 int32_t monsterColumn = 0;
 int32_t monsterRow = 0;
-float spawnTimer = 1.1f;  // above 1.0, so that the first frame places a monster
+float spawnTimer = 1.1f;  // above 1.0, so that the first step places a monster
+float monsterAlpha = 0.0f;
 float dyingAlpha = 0.0f;
 int32_t dyingPicture = 0, dyingColumn = 0, dyingRow = 0;
+bool dyingShown = false;
+GamePace gamePace;
 
 // The cell in column c, row r has its lower-left corner here and is one photo tile large.
 static int32_t cellX(int32_t column) { return 145 + 83 * column; }
 static int32_t cellY(int32_t row) { return 287 - 83 * row; }
 
-static int32_t mouseX() { return int16_t(mousePosition & 0xFFFF); }
-static int32_t mouseY() { return int16_t(uint32_t(mousePosition) >> 16); }
+static int32_t pointX(int32_t position) { return int16_t(position & 0xFFFF); }
+static int32_t pointY(int32_t position) { return int16_t(uint32_t(position) >> 16); }
 
 int32_t randomUpTo(int32_t highest)
 {
@@ -33,12 +36,6 @@ int32_t randomUpTo(int32_t highest)
     if (rest > 16384 || (rest == 16384 && (whole & 1)))
         ++whole;
     return int32_t(whole);
-}
-
-static void blendOver()
-{
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void updateMonster()
@@ -51,24 +48,21 @@ void updateMonster()
         spawnTimer = 0.0f;
         playSampleEntry(-1, inSamples[randomUpTo(soundVariants - 1)]);
     }
-    blendOver();
     // In 32-bit floats the timer is still below 1.0 after 50 steps and passes it after 51.
     spawnTimer = spawnTimer + 0.02f;
-    drawSprite(float(cellX(monsterColumn)), float(cellY(monsterRow)), spawnTimer, 77, 76,
-               textureSlots[firstPhotoTexture + monsterPicture]);
-    glDisable(GL_BLEND);
+    monsterAlpha = spawnTimer;
 }
 
 void handleShot()
 {
-    glDisable(GL_BLEND);
-    if (!mousePressed)
+    // One press fires one shot, where it was pressed, whatever the pointer did after it.
+    int32_t press;
+    if (!takePress(press))
         return;
     playSampleEntry(-1, shootSample);  // every click sounds, hit or miss
-    mousePressed = 0;                  // one press fires one shot
-    if (hitTest(mouseX(), 480 - mouseY())) {
+    if (hitTest(pointX(press), 480 - pointY(press))) {
         dyingAlpha = 1.0f;
-        spawnTimer = 1.0f;  // the next frame replaces the monster
+        spawnTimer = 1.0f;  // the next step replaces the monster
         playSampleEntry(-1, dieSamples[randomUpTo(soundVariants - 1)]);
     }
 }
@@ -80,24 +74,33 @@ int32_t hitTest(int32_t x, int32_t y)
     return x > left && x < left + 77 && y > bottom - 76 && y < bottom;
 }
 
-void drawDyingMonster()
+void fadeDyingMonster()
 {
-    if (dyingAlpha == 1.0f) {  // only in the frame of a hit
+    if (dyingAlpha == 1.0f) {  // only in the step of a hit
         dyingPicture = monsterPicture;
         dyingColumn = monsterColumn;
         dyingRow = monsterRow;
     }
-    if (!(dyingAlpha > 0.0f))
-        return;
-    blendOver();
-    dyingAlpha = dyingAlpha - 0.007f;
-    // Rises 50 pixels over its fade: 0.35 pixels a frame.
-    double y = double(cellY(dyingRow)) - 50.0 * double(dyingAlpha) + 50.0;
-    drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76, textureSlots[firstPhotoTexture + dyingPicture]);
-    glDisable(GL_BLEND);
+    // The step that takes the alpha just below 0 still shows it, invisibly; the one after shows nothing.
+    dyingShown = dyingAlpha > 0.0f;
+    if (dyingShown)
+        dyingAlpha = dyingAlpha - 0.007f;
 }
 
-void interactiveFrame()
+void stepGame()
+{
+    updateMonster();
+    handleShot();
+    fadeDyingMonster();
+}
+
+static void blendOver()
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void drawGame()
 {
     glClearColor(0, 0, 0, 0);
     setPictureViewport();  // the 640x480 picture, wherever the shell has put it
@@ -109,13 +112,49 @@ void interactiveFrame()
     drawSprite(0, 115, 1.0f, 640, 250, textureSlots[greetsTexture]);
     drawSprite(151, 70, 1.0f, 337, 33, textureSlots[monstersTexture]);
 
-    updateMonster();
-    handleShot();
-    drawDyingMonster();
+    blendOver();
+    drawSprite(float(cellX(monsterColumn)), float(cellY(monsterRow)), monsterAlpha, 77, 76,
+               textureSlots[firstPhotoTexture + monsterPicture]);
+    if (dyingShown) {
+        // Rises 50 pixels over its fade: 0.35 pixels a step.
+        double y = double(cellY(dyingRow)) - 50.0 * double(dyingAlpha) + 50.0;
+        drawSprite(float(cellX(dyingColumn)), float(y), dyingAlpha, 77, 76,
+                   textureSlots[firstPhotoTexture + dyingPicture]);
+    }
 
     // The cursor, additive, spans 21 pixels left to 22 right of the pointer and 18 to 54 above it.
-    glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    drawSprite(float(mouseX() - 21), float(498 - mouseY()), 1.0f, 43, 36, textureSlots[cursorTexture]);
+    drawSprite(float(pointX(mousePosition) - 21), float(498 - pointY(mousePosition)), 1.0f, 43, 36,
+               textureSlots[cursorTexture]);
     glDisable(GL_BLEND);
+}
+
+int32_t stepsDue(GamePace& pace, int64_t now)
+{
+    constexpr int64_t step = 1'000'000'000;  // 1/60 s in 1/60 ns
+    if (pace.last < 0) {
+        pace.last = now;
+        pace.owed = 0;
+        return 1;
+    }
+    int64_t elapsed = now > pace.last ? (now - pace.last) * stepsPerSecond : 0;
+    pace.last = now;
+    // Within a sixteenth of a step (1 ms) of a whole number of steps the frame counts as exactly that many:
+    // a frame's moment wavers around the display's refresh, and a 60 Hz frame just early would otherwise run
+    // no step and the next one two.
+    int64_t whole = (elapsed + step / 2) / step;
+    int64_t off = elapsed - whole * step;
+    if (whole >= 1 && off <= step / 16 && off >= -step / 16)
+        elapsed = whole * step;
+    pace.owed += elapsed;
+    int64_t steps = pace.owed / step;
+    pace.owed -= steps * step;
+    return int32_t(steps < mostStepsPerFrame ? steps : mostStepsPerFrame);
+}
+
+void interactiveFrame()
+{
+    for (int32_t steps = stepsDue(gamePace, frameClock); steps > 0; --steps)
+        stepGame();
+    drawGame();
 }

@@ -1,6 +1,6 @@
 // The game's start-up: its pictures from the data pack, then its sounds and tune through the optional
 // library. Nothing is given back to the arena and neither the music streams nor the clock start: the
-// game counts its time in frames.
+// game counts its time in steps of its own.
 #include "assets/arena.h"
 #include "assets/image.h"
 #include "assets/pack.h"

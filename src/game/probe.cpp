@@ -1,17 +1,20 @@
 // The probe that chooses the run mode: the game when the optional sound library lies beside the program,
 // has all six entries and reports version 3.3; the demo otherwise.
-#include "game/dynamic_library.h"
 #include "game/game.h"
 #include "game/library.h"
+#include "platform/dynamic_library.h"
+#include "shell/regular_file.h"
+#include "shell/shell.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
 // A library that is there but refused is worth a line to its author; an absent one is the normal demo.
 static void* refuse(const std::string& path, const char* why)
 {
-    std::fprintf(stderr, "afterglow: %s %s; playing the demo\n", path.c_str(), why);
+    std::fprintf(stderr, "%s: %s %s; playing the demo\n", programName, path.c_str(), why);
     optionalLibrary = nullptr;
     return nullptr;
 }
@@ -31,6 +34,13 @@ void* probeOptionalLibraryIn(const char* directory)
     std::string path = std::string(directory) + (directory[1] ? "/" : "") + libraryName(LibraryName::fileName);
     if (!fileExists(path))
         return nullptr;
+    // dlopen would wait on a named pipe for ever; anything but a regular file is refused unopened.
+    struct stat info;
+    int fd = openRegularFile(path, info);
+    if (fd == notRegularFile)
+        return refuse(path, (std::string("is ") + fileTypeName(info.st_mode) + ", not a library").c_str());
+    if (fd >= 0)
+        close(fd);
     optionalLibrary = openLibrary(path);
     if (!optionalLibrary)
         return refuse(path, (std::string("does not load: ") + libraryError()).c_str());

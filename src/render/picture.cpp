@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <cstdlib>
+
 static int32_t drawableWidth = 640, drawableHeight = 480;
 static PictureRect current = {0, 0, 640, 480};
 
@@ -72,4 +74,68 @@ void clearPictureBars()
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
+}
+
+static uint32_t keptTexture = 0;
+static int32_t keptWidth = 0, keptHeight = 0;  // the texture's size: the picture's when it was last kept
+static int keptSupported = -1;                 // textures of any size (GL 2.0); -1 until asked
+
+void keepShownPicture()
+{
+    if (keptSupported < 0) {
+        const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+        keptSupported = version && std::atoi(version) >= 2;
+    }
+    if (!keptSupported)
+        return;
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    if (!keptTexture)
+        glGenTextures(1, &keptTexture);
+    glBindTexture(GL_TEXTURE_2D, keptTexture);
+    if (keptWidth != current.width || keptHeight != current.height) {
+        keptWidth = current.width;
+        keptHeight = current.height;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, keptWidth, keptHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, current.x, drawableHeight - current.y - current.height, keptWidth,
+                        keptHeight);
+    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+}
+
+bool drawKeptPicture()
+{
+    if (keptWidth == 0)
+        return false;
+    // The frames rely on state that the frame before left behind, so all of it is put back afterwards.
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    for (GLenum stack : {GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(stack);
+        glPushMatrix();
+        glLoadIdentity();
+    }
+    for (GLenum cap : {GL_BLEND, GL_DEPTH_TEST, GL_CULL_FACE})
+        glDisable(cap);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    setPictureViewport();
+    glBindTexture(GL_TEXTURE_2D, keptTexture);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(-1, -1);
+    glTexCoord2f(1, 0);
+    glVertex2f(1, -1);
+    glTexCoord2f(1, 1);
+    glVertex2f(1, 1);
+    glTexCoord2f(0, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+    for (GLenum stack : {GL_PROJECTION, GL_MODELVIEW}) {
+        glMatrixMode(stack);
+        glPopMatrix();
+    }
+    glPopAttrib();
+    return true;
 }

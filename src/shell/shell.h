@@ -1,6 +1,7 @@
-// The application shell: window, GL context, events and message loop. The platform layer that implements
-// the last four functions differs per program (the SDL2 window of afterglow, the offscreen context of the
-// offline renderer, a stand-in in tests); the event table and the shared input state are common.
+// The shell under every layer: the input state and the event table that fills it, messages and fatal
+// errors, which every layer may use. The calls under "Platform layer" are each program's own (the shell of
+// afterglow over its window, the offline renderer's seams, the tools' console, a stand-in in tests); the
+// event table and the shared input state are common.
 #pragma once
 
 #include <cstdint>
@@ -10,11 +11,22 @@
 // Input state, written between frames by handleShellEvent and read by frame code (main thread only).
 extern int32_t appActive;      // nonzero while the application is active; frames are drawn only then
 extern int32_t mousePosition;  // x in the low 16 bits, y in the high 16 bits, picture pixels from the top-left
-extern uint8_t mousePressed;   // a left press arrived and no move, release or shot has cleared it since
+// Left presses that no shot has taken yet, oldest first, each where it was pressed (packed as mousePosition).
+// A press waits for the frame that fires it: a release or a move that follows it before that frame does not
+// take it back, so a quick tap or a click on the move is a shot all the same. Presses beyond the last slot,
+// all within one frame, are dropped.
+constexpr int pendingPressSlots = 4;
+extern uint8_t mousePressed;  // how many presses wait, 0 to pendingPressSlots
+extern int32_t pressPositions[pendingPressSlots];
+bool takePress(int32_t& position);  // the oldest waiting press, removed; false when none waits
+// When the frame being drawn began: nanoseconds of a monotonic clock that stands still while the
+// application is inactive, set by the message loop before each frame. The game paces its steps by it.
+extern int64_t frameClock;
 
 enum class ShellEventKind {
     mouseMove, leftDown, leftUp, keyDown, activate, closeRequest,
     toggleFullscreen,  // Alt+Enter or F11
+    expose,            // the window system lost the window's pixels (it was covered, with no compositor)
     quit,              // ends the message loop
 };
 
@@ -32,12 +44,16 @@ struct WindowGeometry {
     int32_t drawableWidth, drawableHeight;
 };
 
-enum class ShellAction { none, requestClose, quit, toggleFullscreen };
+enum class ShellAction { none, requestClose, quit, toggleFullscreen, redraw };
 
 // The window procedure: updates the input state and says what the loop must post next.
 ShellAction handleShellEvent(const ShellEvent& event);
 
 int32_t packMousePosition(int32_t x, int32_t y);
+
+// The name the program's messages and message boxes are labelled with: "afterglow", or "afterglow-game" for
+// the game as installed; set by the program's entry before anything is shown.
+extern const char* programName;
 
 // Platform layer.
 void presentFrame();                                   // hide the cursor and show the back buffer

@@ -1,6 +1,6 @@
 // The JPEG layer against pictures encoded here from known patterns, and against pictures from another
 // encoder (ffmpeg's): RGBA, alpha 255, top row first, rows back to back, any width.
-#include "assets/jpeg_decode.h"
+#include "platform/jpeg_decode.h"
 
 #include "media_fixtures.h"
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <numeric>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -238,14 +239,24 @@ TEST_F(LoadPack, RefusesWhatItCannotLoadNamingTheFileAndTheReason)
     }
 }
 
-TEST_F(LoadPack, RefusesADirectory)
+// A named pipe nobody writes to would hold the open for ever, and a device is no pack either.
+TEST_F(LoadPack, RefusesWhatIsNoRegularFileWithoutWaitingOnIt)
 {
-    EXPECT_EXIT(
-        {
-            initArena(2000000);
-            loadPack("/tmp");
-        },
-        ::testing::ExitedWithCode(1), "the data pack '/tmp' is not a regular file");
+    std::string pipe = path + ".pipe";
+    std::remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path, kind;
+    } cases[] = {{"/tmp", "a folder"}, {pipe, "a named pipe"}, {"/dev/null", "a device"}};
+    for (const auto& c : cases)
+        EXPECT_EXIT(
+            {
+                initArena(2000000);
+                loadPack(c.path.c_str());
+            },
+            ::testing::ExitedWithCode(1), "the data pack '" + c.path + "' is " + c.kind + ", not a regular file")
+            << c.path;
+    std::remove(pipe.c_str());
 }
 
 }  // namespace

@@ -5,7 +5,9 @@ a crash, a sanitizer report or a hang."""
 
 import os
 import random
+import re
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -63,7 +65,7 @@ def test_pack_cut_short_plays_what_is_left():
     # The demo's entries come first and the game's last: a cut near the end costs the demo nothing.
     for fraction, demo_entries_lost in ((0.02, True), (0.3, True), (0.7, True), (0.99, False)):
         cut = pack[:int(len(pack) * fraction)]
-        run = faults.run(folder_with_pack(cut), escape_after=3)
+        run = faults.run(folder_with_pack(cut), escape_after_frames=30)
         faults.assert_ended_as_documented(run)
         assert run.code == 0, f"cut at {fraction:.0%}: {run}"
         assert bool(run.boxes) == demo_entries_lost, f"cut at {fraction:.0%}: {run}"
@@ -77,7 +79,7 @@ def test_flipped_bits_are_refused_entry_by_entry():
         damaged = bytearray(pack)
         for _ in range(flips):
             damaged[rng.randrange(len(damaged))] ^= 1 << rng.randrange(8)
-        run = faults.run(folder_with_pack(bytes(damaged)), escape_after=3)
+        run = faults.run(folder_with_pack(bytes(damaged)), escape_after_frames=30)
         faults.assert_ended_as_documented(run)
 
 
@@ -92,6 +94,50 @@ def test_entries_too_large_for_their_buffers_are_named_and_left_out():
     assert run.code == 0 and not run.escaped, f"the demo should end at once without its tracks: {run}"
     for name in ("SHIP.JPG", "MUSIC.MP3", "MUSIC1.MP3"):
         assert f"the entry '{name}' is" in run.err, f"{name} not named: {run}"
+
+
+def damaged_pictures():
+    """(case, entry, its bytes, the run mode that loads it, whether the pictures decode whole), made from the
+    default entries."""
+    entries = dict(faults.default_entries())
+
+    def middle_lost(jpeg):
+        # Stuffed 0xFF bytes, which are no code at all, over a stretch in the middle of the picture's scan.
+        at = len(jpeg) // 2
+        return jpeg[:at] + b"\xff\x00" * 500 + jpeg[at + 1000:]
+    return [("cut to 15,000 bytes", "PIC00.JPG", entries["PIC00.JPG"][:15000], "demo", False),
+            ("its middle damaged", "SHIP.JPG", middle_lost(entries["SHIP.JPG"]), "demo", False),
+            ("bytes after its end", "ENV.JPG", entries["ENV.JPG"] + b"after the end" * 100, "demo", True),
+            ("a game's picture cut", "GREETS.JPG", entries["GREETS.JPG"][:len(entries["GREETS.JPG"]) // 2], "game",
+             False)]
+
+
+@xvfb.sanitizers("address")
+def test_verify_demo_fails_exactly_where_the_start_up_shows_its_error_box():
+    """What the decoder says of a picture that verify --demo refuses, the start-up that loads it shows in its
+    "Error!" box and on standard error, naming the same entry; a picture verify passes shows no box."""
+    library = os.path.join(faults.BUILD, "lib", "afterglow-sfx.so")
+    for case, name, content, mode, whole in damaged_pictures():
+        folder = tempfile.mkdtemp(prefix="afterglow-damaged-picture-")
+        pack = faults.write_pack(folder, faults.replaced(faults.default_entries(), **{name.replace(".", "_"): content}))
+        verified = subprocess.run([faults.PACK_TOOL, "verify", "--demo", pack], capture_output=True, text=True,
+                                  timeout=xvfb.scaled(120))
+        problems = [line for line in verified.stdout.splitlines() if f"data: {name}: " in line]
+        assert (verified.returncode == 0) == whole and len(problems) == (0 if whole else 1), \
+            f"{case}: exit {verified.returncode}\n{verified.stdout}"
+        program = faults.PROGRAM
+        if mode == "game":
+            for part in (faults.PROGRAM, library):
+                shutil.copy(part, folder)
+            program = os.path.join(folder, "afterglow")
+        run = faults.run(folder, program=program, escape_after_frames=30)
+        faults.assert_ended_as_documented(run)
+        assert run.code == 0 and ("Error!" in run.boxes) != whole, f"{case}: {run}"
+        if whole:
+            continue
+        reason = re.search(r"does not decode whole \((.*)\); the (\w+) shows", problems[0])
+        assert reason and reason.group(2) == mode, f"{case}: {problems[0]}"
+        assert f"afterglow: {name}: {reason.group(1)}" in run.err, f"{case}: verify said {problems[0]!r}; {run}"
 
 
 if __name__ == "__main__":

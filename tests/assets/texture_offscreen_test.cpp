@@ -2,7 +2,7 @@
 // level, and the picture's top-left pixel is the first texel.
 #include "assets/image.h"
 
-#include "shell/offscreen_gl.h"
+#include "platform/offscreen_gl.h"
 
 #include <GL/gl.h>
 

@@ -1,36 +1,23 @@
 // The real audio layer under SDL's dummy driver (no sound card needed), with MP3s encoded in the test:
-// the position counts bytes of each stream's own decoded PCM, at real-time speed.
-#include "clock/audio.h"
-#include "clock/audio_sdl.h"
-#include "clock/mp3.h"
+// the position counts bytes of each stream's own decoded PCM. Amounts are checked on output the test mixes
+// itself with the device stopped; the device's own thread is only waited for, since on a loaded machine it
+// runs behind the wall clock. Its pace against real time is a benchmark's (bench/audio_bench.cpp).
+#include "platform/audio.h"
+#include "platform/audio_sdl.h"
+#include "platform/mp3.h"
 
 #include "media_fixtures.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
-#include <thread>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-void sleepSeconds(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-// How fast the position grows while the stream plays, in bytes per second of wall time.
-double measuredRate(AudioStream stream, double seconds)
-{
-    uint32_t first = audioStreamPosition(stream);
-    Clock::time_point start = Clock::now();
-    sleepSeconds(seconds);
-    uint32_t last = audioStreamPosition(stream);
-    return (last - first) / std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 AudioStream playFromStart(const std::vector<uint8_t>& mp3)
 {
@@ -38,6 +25,46 @@ AudioStream playFromStart(const std::vector<uint8_t>& mp3)
     startAudioOutput();
     playAudioStream(stream);
     return stream;
+}
+
+// That many seconds of the device's output, mixed by hand in blocks of the size the device asks for.
+void mixSeconds(double seconds)
+{
+    int32_t rate = 0, channels = 0;
+    audioOutputFormat(&rate, &channels);
+    std::vector<uint8_t> block(size_t(1024) * channels * 2);
+    for (int64_t frames = int64_t(seconds * rate); frames > 0; frames -= 1024)
+        mixAudioOutput(block.data(), int(std::min<int64_t>(frames, 1024) * channels * 2));
+}
+
+// How many rounds the device's thread has gone, from the kernel's count of the times it slept: the dummy
+// driver sleeps once a round for the time its block lasts, whether the device plays or is stopped. Only a
+// wait for the device lock adds to the count, and nothing takes that lock while a test waits for rounds.
+long deviceRounds()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::ifstream(task.path() / "comm") >> name;
+        if (name.rfind("SDLAudioP", 0) != 0)
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::atol(line.c_str() + line.find(':') + 1);
+    }
+    return -1;
+}
+
+// Whether the device's thread plays the stream past that position.
+bool playsOn(AudioStream stream, uint32_t past)
+{
+    return waitUntil([&] { return audioStreamPosition(stream) > past; });
+}
+
+bool deviceGoesRound(int rounds)
+{
+    long start = deviceRounds();
+    return start >= 0 && waitUntil([&] { return deviceRounds() >= start + rounds; });
 }
 
 class AudioOutput : public testing::Test {
@@ -49,25 +76,29 @@ protected:
     }
 };
 
-TEST_F(AudioOutput, PositionStartsAtZeroAndGrowsAtTheStreamsOwnByteRate)
+TEST_F(AudioOutput, PositionCountsTheStreamsOwnBytesOfWhatTheDeviceTook)
 {
     // The device runs at 44,100 Hz stereo; the others are converted for it but counted in their own bytes.
     struct Case {
         int rate, channels;
     } cases[] = {{44100, 2}, {22050, 1}, {48000, 2}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.channels) + " channel(s)");
         std::vector<uint8_t> mp3 = encodeMp3(c.rate, c.channels, 3.0);
         AudioStream stream = createAudioStream(mp3.data(), uint32_t(mp3.size()));
-        ASSERT_NE(stream, 0u) << c.rate << " Hz";
+        ASSERT_NE(stream, 0u);
         EXPECT_EQ(audioStreamPosition(stream), 0u) << "a stream that has not started";
-        startAudioOutput();
-        sleepSeconds(0.1);
-        EXPECT_EQ(audioStreamPosition(stream), 0u) << "output runs, the stream is not playing yet";
+        mixSeconds(0.1);
+        EXPECT_EQ(audioStreamPosition(stream), 0u) << "output was mixed, the stream is not playing yet";
         playAudioStream(stream);
-        EXPECT_LT(audioStreamPosition(stream), uint32_t(c.rate * c.channels * 2 / 10)) << "just started";
-        sleepSeconds(0.15);  // past the device's first buffers
-        double expected = c.rate * c.channels * 2;
-        EXPECT_NEAR(measuredRate(stream, 0.5), expected, expected * 0.25) << c.rate << " Hz, " << c.channels;
+        EXPECT_EQ(audioStreamPosition(stream), 0u) << "just started";
+        mixSeconds(0.5);
+        double expected = c.rate * c.channels * 2 * 0.5;
+        EXPECT_NEAR(audioStreamPosition(stream), expected, c.channels * 2) << "half a second of the stream";
+
+        uint32_t mixed = audioStreamPosition(stream);
+        startAudioOutput();
+        EXPECT_TRUE(playsOn(stream, mixed)) << "the device plays it on";
         stopAudioOutput();
         freeAudioStream(stream);
     }
@@ -103,16 +134,14 @@ TEST_F(AudioOutput, StoppedOutputHoldsThePositionAndStartingResumesIt)
 {
     std::vector<uint8_t> mp3 = encodeMp3(44100, 2, 3.0);
     AudioStream stream = playFromStart(mp3);
-    sleepSeconds(0.3);
+    ASSERT_TRUE(playsOn(stream, 0)) << "the device does not play";
+    // Stopping takes the device lock, so no callback is under way once it returns.
     stopAudioOutput();
-    sleepSeconds(0.05);  // a callback under way when the output stopped
     uint32_t held = audioStreamPosition(stream);
-    EXPECT_GT(held, 0u);
-    sleepSeconds(0.3);
-    EXPECT_EQ(audioStreamPosition(stream), held);
+    ASSERT_TRUE(deviceGoesRound(8)) << "the device's thread does not go round";
+    EXPECT_EQ(audioStreamPosition(stream), held) << "the stopped device took more of the stream";
     startAudioOutput();
-    sleepSeconds(0.3);
-    EXPECT_GT(audioStreamPosition(stream), held);
+    EXPECT_TRUE(playsOn(stream, held)) << "starting does not resume";
     stopAudioOutput();
     freeAudioStream(stream);
 }
@@ -125,35 +154,39 @@ TEST_F(AudioOutput, ASecondStreamCountsFromZeroAfterTheFirstIsFreed)
     ASSERT_NE(one, two);
     startAudioOutput();
     playAudioStream(one);
-    sleepSeconds(0.4);
-    EXPECT_GT(audioStreamPosition(one), 44100u * 4 / 10);
-    EXPECT_EQ(audioStreamPosition(two), 0u);
+    ASSERT_TRUE(playsOn(one, 44100 * 4 / 10));
+    EXPECT_EQ(audioStreamPosition(two), 0u) << "a stream that is not playing";
     stopAudioOutput();
     freeAudioStream(one);
     EXPECT_EQ(audioStreamPosition(one), 0xFFFFFFFFu) << "a freed stream's query fails";
-    startAudioOutput();
     playAudioStream(two);
-    EXPECT_LT(audioStreamPosition(two), 44100u * 4 / 10);
-    sleepSeconds(0.3);
-    EXPECT_GT(audioStreamPosition(two), 0u);
+    EXPECT_EQ(audioStreamPosition(two), 0u) << "the second stream counts from its own start";
+    startAudioOutput();
+    EXPECT_TRUE(playsOn(two, 0));
     stopAudioOutput();
     freeAudioStream(two);
 }
 
 TEST_F(AudioOutput, APositionStopsAtTheEndOfTheTrack)
 {
-    std::vector<uint8_t> mp3 = encodeMp3(44100, 2, 0.3);
+    std::vector<uint8_t> mp3 = encodeMp3(44100, 2, 0.3), longer = encodeMp3(44100, 2, 3.0);
     Mp3Info info;
     ASSERT_TRUE(probeMp3(mp3.data(), mp3.size(), info));
-    AudioStream stream = playFromStart(mp3);
-    sleepSeconds(0.8);
-    EXPECT_EQ(audioStreamPosition(stream), info.decodedBytes) << "the whole track, and no more";
-    sleepSeconds(0.2);
-    EXPECT_EQ(audioStreamPosition(stream), info.decodedBytes) << "no looping";
+    AudioStream stream = createAudioStream(mp3.data(), uint32_t(mp3.size()));
+    // Played beside it, a longer track shows that the device goes on mixing after the short one's end.
+    AudioStream beside = createAudioStream(longer.data(), uint32_t(longer.size()));
+    startAudioOutput();
     playAudioStream(stream);
-    EXPECT_LT(audioStreamPosition(stream), info.decodedBytes) << "playing again starts from the beginning";
+    playAudioStream(beside);
+    ASSERT_TRUE(waitUntil([&] { return audioStreamPosition(stream) >= info.decodedBytes; }));
+    EXPECT_EQ(audioStreamPosition(stream), info.decodedBytes) << "the whole track, and no more";
+    ASSERT_TRUE(playsOn(beside, audioStreamPosition(beside) + 44100 * 4 / 5));
+    EXPECT_EQ(audioStreamPosition(stream), info.decodedBytes) << "no looping";
     stopAudioOutput();
+    playAudioStream(stream);
+    EXPECT_EQ(audioStreamPosition(stream), 0u) << "playing again starts from the beginning";
     freeAudioStream(stream);
+    freeAudioStream(beside);
 }
 
 TEST_F(AudioOutput, BytesThatAreNotMp3MakeNoStream)
@@ -166,20 +199,21 @@ TEST_F(AudioOutput, BytesThatAreNotMp3MakeNoStream)
     freeAudioStream(0);
 }
 
-// Without a usable driver the output falls back to a silent one that still runs in real time. The
-// check runs in a child process of its own, so that the audio of the other cases is not open yet.
-TEST(AudioFallback, AnUnusableDriverGivesASilentRealTimeOutput)
+// Without a usable driver the output falls back to a silent one that still plays the streams. The check
+// runs in a child process of its own, so that the audio of the other cases is not open yet.
+TEST(AudioFallback, AnUnusableDriverGivesASilentOutputThatPlays)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
             openAudioOutput();
+            int32_t rate = 0;
+            int32_t channels = 0;
+            audioOutputFormat(&rate, &channels);
             std::vector<uint8_t> mp3 = encodeMp3(44100, 2, 2.0);
             AudioStream stream = playFromStart(mp3);
-            sleepSeconds(0.15);
-            double rate = measuredRate(stream, 0.5);
-            std::exit(rate > 176400 * 0.75 && rate < 176400 * 1.25 ? 0 : 2);
+            std::exit(rate > 0 && playsOn(stream, 44100 * 4 / 10) ? 0 : 2);
         },
         testing::ExitedWithCode(0), "no audio output .*runs silently");
 }

@@ -1,6 +1,6 @@
 // The MP3 helper on tracks encoded in the test: format, decoded length, decoding and rewinding, and
 // refusal of bytes that are not MP3.
-#include "clock/mp3.h"
+#include "platform/mp3.h"
 
 #include "media_fixtures.h"
 

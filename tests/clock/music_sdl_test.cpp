@@ -1,26 +1,20 @@
 // The music streams on the real audio layer under SDL's dummy driver, with tracks encoded in the test:
-// demoTime follows the track at about 50 units a second, from 0, and from 0 again on the second track.
+// demoTime follows the playing track, from 0, and from 0 again on the second track. The device's thread is
+// only waited for; its pace against real time is a benchmark's (bench/audio_bench.cpp).
 #include "clock/music.h"
 
 #include "clock/clock.h"
 #include "media_fixtures.h"
+#include "platform/mp3.h"
 #include "test_pack.h"
 #include "test_shell.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 namespace {
-
-void sleepSeconds(double seconds)
-{
-    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-}
-
-constexpr double unitsPerSecond = 176400 / 3530.0;  // 44,100 Hz stereo
 
 class MusicOnTheDummyDriver : public testing::Test {
 protected:
@@ -31,22 +25,28 @@ protected:
     }
 };
 
-TEST_F(MusicOnTheDummyDriver, EachTrackStartsAtZeroAndRunsInRealTime)
+float tickedTime()
 {
-    useTestPack({{"MUSIC.MP3", encodeMp3(44100, 2, 3.0)}, {"MUSIC1.MP3", encodeMp3(44100, 2, 3.0)}});
+    musicTick();
+    return demoTime.load();
+}
+
+TEST_F(MusicOnTheDummyDriver, EachTrackDrivesDemoTimeFromItsOwnStart)
+{
+    // The second track is shorter than the first has played at the switch: a tick that still read the
+    // first, or a second track counted on from the first's bytes, would show above the second's length,
+    // however far the device got while the test was held up.
+    std::vector<uint8_t> second = encodeMp3(44100, 2, 0.3);
+    Mp3Info info;
+    ASSERT_TRUE(probeMp3(second.data(), second.size(), info));
+    const float secondLength = static_cast<float>(info.decodedBytes / bytesPerClockUnit);
+    useTestPack({{"MUSIC.MP3", encodeMp3(44100, 2, 3.0)}, {"MUSIC1.MP3", second}});
     initMusic();
     loadMusic();
     EXPECT_TRUE(testShell.messages.empty());
     playMusic(0);
-    EXPECT_LT(musicPosition(), 5.0f) << "just started";
-    sleepSeconds(0.15);
-    float first = musicPosition();
-    auto start = std::chrono::steady_clock::now();
-    sleepSeconds(0.5);
-    musicTick();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double rate = (demoTime.load() - first) / seconds;
-    EXPECT_NEAR(rate, unitsPerSecond, unitsPerSecond * 0.25) << "clock units per second";
+    ASSERT_TRUE(waitUntil([&] { return tickedTime() > 2 * secondLength; }))
+        << "the first track does not drive demoTime";
 
     {
         std::lock_guard<std::mutex> hold(musicLock);
@@ -54,11 +54,9 @@ TEST_F(MusicOnTheDummyDriver, EachTrackStartsAtZeroAndRunsInRealTime)
         playMusic(1);
         demoTime = 0.0f;
     }
-    musicTick();
-    EXPECT_LT(demoTime.load(), 5.0f) << "the second track counts from its start";
-    sleepSeconds(0.4);
-    musicTick();
-    EXPECT_GT(demoTime.load(), 0.2 * unitsPerSecond);
+    EXPECT_LE(tickedTime(), secondLength) << "the second track counts from its start";
+    EXPECT_TRUE(waitUntil([&] { return tickedTime() >= secondLength; })) << "the second track does not drive demoTime";
+    EXPECT_EQ(tickedTime(), secondLength) << "demoTime stops at the end of the track";
 }
 
 TEST_F(MusicOnTheDummyDriver, AnEntryThatIsNotAnMp3EndsItsPartAtTheFirstTick)

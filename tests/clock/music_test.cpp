@@ -7,12 +7,12 @@
 #include "test_audio.h"
 #include "test_pack.h"
 #include "test_shell.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 namespace {
@@ -142,14 +142,17 @@ TEST_F(Music, TheTickStoresThePositionAndWaitsWhileTheLockIsHeld)
     EXPECT_EQ(demoTime.load(), 40.0f);
 
     std::atomic<bool> ticked{false};
+    std::atomic<pid_t> clockThread{0};
     std::thread clock;
     {
         std::lock_guard<std::mutex> hold(musicLock);  // as the part switch holds it
         clock = std::thread([&] {
+            clockThread = threadId();
             musicTick();
             ticked = true;
         });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        // Until the tick has either run past the lock or stopped at it.
+        EXPECT_TRUE(waitUntil([&] { return ticked || (clockThread && threadWaitsOn(clockThread, &musicLock)); }));
         EXPECT_FALSE(ticked) << "the tick ran while the lock was held";
         stopMusic();
         playMusic(1);

@@ -6,14 +6,17 @@
 #include "clock/clock.h"
 #include "clock/music.h"
 #include "demo/timeline.h"
+#include "platform/mp3.h"
 
 #include "gl_recorder.h"
 #include "media_fixtures.h"
 #include "test_pack.h"
 #include "test_shell.h"
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -22,24 +25,16 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double unitsPerSecond = 176400 / 3530.0;  // 44,100 Hz stereo
-
-template <typename Condition>
-bool waitFor(Condition condition)
-{
-    Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 TEST(MusicOnTheClockThread, SwitchesNeverLetAStalePositionThrough)
 {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    std::vector<uint8_t> first = encodeMp3(44100, 2, 4.0), second = encodeMp3(44100, 2, 4.0);
+    // The second track is shorter than the first has played at every switch, so a position of the first
+    // that a tick stores after the restart stands above anything the second can reach, however late the
+    // test looks.
+    std::vector<uint8_t> first = encodeMp3(44100, 2, 4.0), second = encodeMp3(44100, 2, 0.15);
+    Mp3Info info;
+    ASSERT_TRUE(probeMp3(second.data(), second.size(), info));
+    const float secondLength = static_cast<float>(info.decodedBytes / bytesPerClockUnit);
     tickInterval.store(35);  // 1 ms ticks, so that many of them fall on every switch
     startClock(35);
     for (int round = 0; round < 12; ++round) {
@@ -55,28 +50,21 @@ TEST(MusicOnTheClockThread, SwitchesNeverLetAStalePositionThrough)
             playMusic(0);
             setTickSource(musicTick, 0.0f);
         }
-        ASSERT_TRUE(waitFor([] { return demoTime.load() > 12.0f; })) << "the first track does not drive demoTime";
+        ASSERT_TRUE(waitUntil([&] { return demoTime.load() > 2 * secondLength; }))
+            << "the first track does not drive demoTime";
 
-        Clock::time_point switched = Clock::now();
         switchToPartTwo();
+        // Watched until the second track has played to its end. A sleep that the clock thread begins during
+        // the switch lasts the switch's 1000 ms, so the second track may take that long to show.
         float highest = 0;
-        // A sleep that the clock thread begins during the switch lasts the switch's 1000 ms, so the second
-        // track may take that long to show; the bound is checked all the while.
-        auto watching = [&] {
-            Clock::duration since = Clock::now() - switched;
-            return since < std::chrono::milliseconds(100) ||
-                   (highest <= 1.0f && since < std::chrono::milliseconds(3000));
-        };
-        while (watching()) {
+        auto deadline = Clock::now() + std::chrono::duration<double>(30 * timeoutScale());
+        while (highest < secondLength && Clock::now() < deadline) {
             float now = demoTime.load();
-            double elapsed = std::chrono::duration<double>(Clock::now() - switched).count();
-            // The second track cannot be further in than the time since the switch (the device's first
-            // buffers aside); the first track's position was past 12 units.
-            ASSERT_LT(now, elapsed * unitsPerSecond + 8.0) << "a tick stored the first track's position";
+            ASSERT_LE(now, secondLength) << "a tick stored the first track's position";
             highest = std::max(highest, now);
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-        EXPECT_GT(highest, 1.0f) << "the second track does not drive demoTime";
+        EXPECT_EQ(highest, secondLength) << "the second track does not drive demoTime to its end";
         std::lock_guard<std::mutex> hold(musicLock);
         stopMusic();
     }

@@ -31,7 +31,8 @@ def test_tracks_that_are_not_mp3_are_named_and_the_demo_ends_at_once():
 
 @xvfb.sanitizers("address")
 def test_without_an_audio_device_the_music_runs_silently():
-    run = faults.run(folder_with(faults.default_entries()), escape_after=6, SDL_AUDIODRIVER="no-such-device")
+    run = faults.run(folder_with(faults.default_entries()), escape_after_frames=120,
+                     SDL_AUDIODRIVER="no-such-device")
     assert "no audio output" in run.err and "the music runs silently" in run.err, run
     # Part one lasts a minute on a track that plays; one that could not would end the demo at once.
     assert run.escaped and run.code == 0, run

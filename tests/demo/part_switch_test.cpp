@@ -4,6 +4,7 @@
 #include "test_audio.h"
 #include "test_pack_file.h"
 #include "test_pack.h"
+#include "waiting.h"
 
 #include "clock/music.h"
 
@@ -100,9 +101,15 @@ TEST_F(PartSwitch, TickCaughtInsideItsQueryCannotStoreAfterTheRestart)
     while (queriesWaiting.load() == 0)
         std::this_thread::yield();
 
-    std::thread frame(switchToPartTwo);
-    // Time for a switch that ignored the lock to run ahead; one that takes it waits for the tick.
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::atomic<pid_t> frameThread{0};
+    std::atomic<bool> switched{false};
+    std::thread frame([&] {
+        frameThread = threadId();
+        switchToPartTwo();
+        switched = true;
+    });
+    // A switch that ignored the lock runs to its end; one that takes it stops at the lock the tick holds.
+    EXPECT_TRUE(waitUntil([&] { return switched || (frameThread && threadWaitsOn(frameThread, &musicLock)); }));
     holdQueries.store(false);
     tick.join();
     frame.join();

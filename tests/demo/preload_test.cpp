@@ -10,11 +10,16 @@
 #include "assets/arena.h"
 #include "assets/mesh.h"
 #include "assets/pack.h"
+#include "clock/music.h"
 #include "demo/demo.h"
+#include "demo/manifest.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -93,6 +98,13 @@ std::string readAll(int fd)
     return text;
 }
 
+// A start-up that waits for ever is ended by this alarm, long after any start-up of these packs is done.
+unsigned hangLimitSeconds()
+{
+    const char* scale = std::getenv("AFTERGLOW_TIMEOUT_SCALE");
+    return unsigned(60 * (scale ? std::max(1.0, std::atof(scale)) : 1.0));
+}
+
 StartUpRun runStartUp(const std::vector<PackEntry>& entries, bool ahead)
 {
     int record[2], errors[2];
@@ -101,6 +113,7 @@ StartUpRun runStartUp(const std::vector<PackEntry>& entries, bool ahead)
     std::fflush(stderr);
     pid_t pid = fork();
     if (pid == 0) {
+        alarm(hangLimitSeconds());
         dup2(errors[1], 2);
         close(record[0]);
         close(errors[0]);
@@ -140,6 +153,22 @@ std::vector<PackEntry> withEntry(const char* name, std::vector<uint8_t> bytes)
     return entries;
 }
 
+// The entries with one more, of size bytes, that the start-up never reads: it only takes room in the pack.
+std::vector<PackEntry> padded(std::vector<PackEntry> entries, int64_t size)
+{
+    entries.push_back({"PAD.BIN", std::vector<uint8_t>(size_t(size), 0x33)});
+    return entries;
+}
+
+// What the arena has left at the end of a start-up of the entries, as its record gives it.
+int64_t freeAtEnd(const std::vector<PackEntry>& entries)
+{
+    StartUpRun run = runStartUp(entries, false);
+    size_t at = run.record.find(", free ");
+    EXPECT_NE(at, std::string::npos) << run.record << run.errors;
+    return at == std::string::npos ? 0 : std::atoll(run.record.c_str() + at + 7);
+}
+
 // A picture of noise whose second half is cut off: the header reads, the decode stops short.
 std::vector<uint8_t> halfPicture()
 {
@@ -153,6 +182,14 @@ TEST(Preload, LoadingAheadShowsAndLeavesWhatLoadingInOrderDoes)
 {
     std::vector<uint8_t> brokenMesh = fanMesh(5);
     brokenMesh[brokenMesh.size() - 12] = 40;  // the last corner names vertex 40 of 5
+    // Packs that fill the arena up to a chosen load, so that the start-up runs out of memory there: the
+    // second track's buffer, or the first mesh (made large, so that the room left can fall inside it). The
+    // padding entry takes its size and a header of a few dozen bytes.
+    const int64_t secondTrackFree = freeAtEnd(demoEntries()) + secondTrackCapacity;
+    std::vector<PackEntry> largeShip = withEntry("SHIP.HJB", fanMesh(3000));
+    const int64_t largeShipBytes = 12 * 3000 + 36 * 2998;
+    const int64_t meshesFree = freeAtEnd(largeShip) + secondTrackCapacity + largeShipBytes + 12 * 4 + 36 * 2 +
+                               12 * 5 + 36 * 3 + 2 * (12 * 6 + 36 * 4);
     const struct {
         const char* what;
         std::vector<PackEntry> entries;
@@ -175,12 +212,20 @@ TEST(Preload, LoadingAheadShowsAndLeavesWhatLoadingInOrderDoes)
          "out of memory: PIC05.JPG", 1},
         {"a second track too large for its buffer", withEntry("MUSIC1.MP3", std::vector<uint8_t>(1700000, 0xFF)),
          "MUSIC1.MP3", 0},
+        {"no archive entry at all", {}, "holds no archive", 1},
+        {"a pack too large for the arena", padded(demoEntries(), demoArenaSize), "too large for the memory arena", 1},
+        {"a pack that leaves no room for the first mesh", padded(largeShip, meshesFree - largeShipBytes / 2),
+         "out of memory: SHIP.HJB", 1},
+        {"a pack that leaves no room for the second track's buffer",
+         padded(demoEntries(), secondTrackFree - secondTrackCapacity / 2), "out of memory: MUSIC1.MP3", 1},
     };
     for (const auto& c : cases) {
         StartUpRun inOrder = runStartUp(c.entries, false);
         StartUpRun ahead = runStartUp(c.entries, true);
         ASSERT_TRUE(WIFEXITED(inOrder.status)) << c.what;
         EXPECT_EQ(WEXITSTATUS(inOrder.status), c.exitCode) << c.what << ":\n" << inOrder.errors;
+        EXPECT_FALSE(WIFSIGNALED(ahead.status) && WTERMSIG(ahead.status) == SIGALRM)
+            << c.what << ": loading ahead never ends; it has shown\n" << ahead.errors;
         EXPECT_EQ(ahead.status, inOrder.status) << c.what << ":\n" << ahead.errors;
         EXPECT_EQ(ahead.errors, inOrder.errors) << c.what;
         EXPECT_EQ(ahead.record, inOrder.record) << c.what;

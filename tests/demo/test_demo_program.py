@@ -14,7 +14,6 @@ import xvfb  # noqa: E402
 BUILD = demo_pack.BUILD
 PROGRAM = os.path.join(BUILD, "afterglow")
 DEFAULT_PACK = os.path.join(BUILD, "data")
-SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
 
 
 def folder_with(pack, work):
@@ -22,19 +21,12 @@ def folder_with(pack, work):
     return work
 
 
-def swaps(log):
-    if not os.path.exists(log):
-        return 0
-    with open(log) as f:
-        return len(f.read().splitlines())
-
-
-def start_counted(x, folder):
+def start_counted(x, folder, *libraries, **env):
     log = os.path.join(folder, "swaps.log")
     # Paced as a display with vertical sync would pace it: the demo plays for two minutes, and would draw
     # on every core all that time otherwise.
-    proc = xvfb.start(PROGRAM, x, folder, **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log,
-                                                            AFTERGLOW_SWAP_HZ="60"))
+    proc = xvfb.start(PROGRAM, x, folder, **xvfb.preloaded(xvfb.SWAP_COUNTER, *libraries, AFTERGLOW_SWAP_LOG=log,
+                                                            AFTERGLOW_SWAP_HZ="60", **env))
     return proc, log
 
 
@@ -47,32 +39,35 @@ def test_plays_to_its_end_and_exits_0():
         started = time.monotonic()
         proc, log = start_counted(x, folder)
         x.wait_for_window()
-        # Both tracks play in real time: about 62 s of part one and 64 s of part two.
-        time.sleep(10)
-        assert proc.poll() is None, f"ended early with exit code {proc.returncode}: {proc.stderr.read()}"
-        _, _, rgb = x.screenshot()
-        assert max(rgb) > 0, "part one shows a black screen"
+
+        # The demo's frames come after the loading picture; part one shows more than a black screen.
+        def part_one_shown():
+            return xvfb.swaps(log) > 1 and max(x.screenshot()[2]) > 0
+
+        xvfb.wait_until(part_one_shown, "a picture of part one", proc=proc, interval=0.2)
         code, out, err = xvfb.finish(proc, timeout=240)
         took = time.monotonic() - started
         assert code == 0, f"exit code {code}\n{err}"
+        # Both tracks play at most in real time: about 62 s of part one and 64 s of part two.
         assert took > 120, f"ended after {took:.0f} s, before both parts could have played"
-        assert swaps(log) > 200, f"only {swaps(log)} pictures shown"
+        assert xvfb.swaps(log) > 200, f"only {xvfb.swaps(log)} pictures shown"
 
 
 @xvfb.sanitizers("address")
 def test_escape_during_loading_ends_it_before_the_first_frame():
     with tempfile.TemporaryDirectory(prefix="afterglow-demo-") as work, xvfb.Xvfb() as x:
-        proc, log = start_counted(x, folder_with(demo_pack.cached(slow_pictures=True), work))
-        # The first picture shown is the loading picture; the large pictures load after it.
-        deadline = time.monotonic() + 30
-        while swaps(log) == 0:
-            assert proc.poll() is None, f"ended with exit code {proc.returncode}: {proc.stderr.read()}"
-            assert time.monotonic() < deadline, "the loading picture never showed"
-            time.sleep(0.01)
+        # The large pictures' loads wait for the test, which lets them go once the Escape is on its way.
+        release = os.path.join(work, "release")
+        proc, log = start_counted(x, folder_with(demo_pack.cached(slow_pictures=True), work), xvfb.LOAD_HOLD,
+                                  AFTERGLOW_HOLD_LOADS=release)
+        window = x.wait_for_window()
+        xvfb.wait_until(lambda: xvfb.swaps(log) > 0, "the loading picture", proc=proc)
+        x.wait_for_focus(window)
         x.key("Escape")
+        open(release, "w").close()
         code, _, err = xvfb.finish(proc, timeout=30)
         assert code == 0, f"exit code {code}\n{err}"
-        assert swaps(log) == 1, f"{swaps(log) - 1} frames drawn after an Escape during loading"
+        assert xvfb.swaps(log) == 1, f"{xvfb.swaps(log) - 1} frames drawn after an Escape during loading"
 
 
 if __name__ == "__main__":

@@ -20,7 +20,7 @@ def frames(part, times, size=None):
         args = [RENDER, "--data", demo_pack.cached(), "--part", str(part), "--at", ",".join(times), "-o", out]
         if size:
             args += ["--size", size]
-        done = subprocess.run(args, capture_output=True, text=True, timeout=120)
+        done = subprocess.run(args, capture_output=True, text=True, timeout=xvfb.scaled(120))
         assert done.returncode == 0, f"afterglow-render failed ({done.returncode}):\n{done.stderr}"
         return {t: xvfb.read_png(os.path.join(out, f"part{part}-{t}.png")) for t in times}
 

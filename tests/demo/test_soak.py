@@ -14,7 +14,9 @@ import xvfb  # noqa: E402
 
 RUNS_SIDE_BY_SIDE = 2
 ROUNDS = 2
-LOADED_AFTER = 15  # seconds; loading takes a few, a sanitizer build's more
+# Memory is watched from this frame on: the loads are done before the first, and the first draws' own
+# allocations long before this one, however slow the machine.
+LOADED_AFTER_FRAMES = 600
 MARGIN_MB = 16
 
 
@@ -42,9 +44,10 @@ def one_round():
                 x = xvfb.Xvfb().__enter__()
                 servers.append(x)
                 err = open(os.path.join(folder, "stderr"), "w+")
-                proc = subprocess.Popen([faults.PROGRAM], cwd=folder, env=x.env(), stdout=subprocess.DEVNULL,
-                                        stderr=err)
-                runs.append({"proc": proc, "err": err, "started": time.monotonic(), "loaded": None,
+                log = os.path.join(folder, "swaps.log")
+                proc = subprocess.Popen([faults.PROGRAM], cwd=folder, stdout=subprocess.DEVNULL, stderr=err,
+                                        env=x.env(**xvfb.preloaded(xvfb.SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log)))
+                runs.append({"proc": proc, "err": err, "log": log, "started": time.monotonic(), "loaded": None,
                              "later": 0.0})
             pending = list(runs)
             while pending:
@@ -57,9 +60,9 @@ def one_round():
                         pending.remove(run)
                         continue
                     elapsed = time.monotonic() - run["started"]
-                    assert elapsed < 400, "a run is still going after 400 s"
+                    assert elapsed < xvfb.scaled(400), f"a run is still going after {elapsed:.0f} s"
                     now = resident_mb(run["proc"].pid)
-                    if now is not None and elapsed > LOADED_AFTER:
+                    if now is not None and xvfb.swaps(run["log"]) > LOADED_AFTER_FRAMES:
                         if run["loaded"] is None:
                             run["loaded"] = now
                         run["later"] = max(run["later"], now)

@@ -1,5 +1,5 @@
 // The game's frame through its recorded GL calls and the recording stand-in for the sound library: where
-// monsters appear, how long they live and die, what a click hits and what it sounds like.
+// monsters appear, how long they live and die at every frame rate, what a click hits and what it sounds like.
 #include "assets/image.h"
 #include "assets/pack.h"
 #include "game/frame.h"
@@ -123,12 +123,18 @@ class GameFrame : public testing::Test {
 protected:
     void SetUp() override
     {
+        framesDrawn = 0;
         glRecorderReset();
         installSoundRecorder();
         monsterPicture = monsterColumn = monsterRow = 0;
         spawnTimer = 1.1f;
+        monsterAlpha = 0.0f;
         dyingAlpha = 0.0f;
         dyingPicture = dyingColumn = dyingRow = 0;
+        dyingShown = false;
+        gamePace = GamePace{};
+        frameClock = 5'000'000'000;
+        framePeriod = second / 60;
         mousePosition = 0;
         mousePressed = 0;
         for (int k = 0; k < textureSlotCount; ++k)
@@ -141,13 +147,20 @@ protected:
         randomState = 1;
     }
 
+    // The next frame, framePeriod after the one before on the frame clock.
     std::vector<Sprite> frame()
     {
         glRecorder.calls.clear();
         soundCalls.clear();
+        if (framesDrawn++ > 0)
+            frameClock += framePeriod;
         interactiveFrame();
         return drawnSprites();
     }
+
+    static constexpr int64_t second = 1'000'000'000;
+    int64_t framePeriod = second / 60;  // nanoseconds, rounded down: a 60 Hz frame comes a little early
+    int framesDrawn = 0;
 
     // Pointer positions in window pixels (y down), as the shell reports them.
     static constexpr int bandX = 228 + 38, bandY = 480 - (204 - 38);      // below the first monster
@@ -248,15 +261,24 @@ struct ShotCase {
     bool kills;
 };
 
+// Every press is a shot, fired where it was pressed: a release or a move in the same batch of events, as a
+// tap or a click on the move brings, does not take it back.
 TEST_F(GameFrame, ShotsAndTheirSounds)
 {
     const int x = bandX, y = bandY;
+    using K = ShellEventKind;
     const ShotCase cases[] = {
-        {"a press in the band", {{ShellEventKind::leftDown, x, y}}, {{-1, 20}, {-1, 35}}, true},
-        {"a press on the picture", {{ShellEventKind::leftDown, pictureX, pictureY}}, {{-1, 20}}, false},
-        {"a press and a move", {{ShellEventKind::leftDown, x, y}, {ShellEventKind::mouseMove, x, y}}, {}, false},
-        {"a press and a release", {{ShellEventKind::leftDown, x, y}, {ShellEventKind::leftUp, x, y}}, {}, false},
-        {"a move alone", {{ShellEventKind::mouseMove, x, y}}, {}, false},
+        {"a press in the band", {{K::leftDown, x, y}}, {{-1, 20}, {-1, 35}}, true},
+        {"a press on the picture", {{K::leftDown, pictureX, pictureY}}, {{-1, 20}}, false},
+        {"a press and a release", {{K::leftDown, x, y}, {K::leftUp, x, y}}, {{-1, 20}, {-1, 35}}, true},
+        {"a press, a move and a release", {{K::leftDown, x, y}, {K::mouseMove, x + 1, y}, {K::leftUp, x + 1, y}},
+         {{-1, 20}, {-1, 35}}, true},
+        {"a press in the band and a move off it", {{K::leftDown, x, y}, {K::mouseMove, pictureX, pictureY}},
+         {{-1, 20}, {-1, 35}}, true},
+        {"a press off the band and a move into it", {{K::leftDown, pictureX, pictureY}, {K::mouseMove, x, y}},
+         {{-1, 20}}, false},
+        {"a move alone", {{K::mouseMove, x, y}}, {}, false},
+        {"a release alone", {{K::leftUp, x, y}}, {}, false},
     };
     for (const ShotCase& c : cases) {
         SetUp();
@@ -266,7 +288,100 @@ TEST_F(GameFrame, ShotsAndTheirSounds)
         frame();
         EXPECT_EQ(playedSamples(), c.sounds) << c.what;
         EXPECT_EQ(dyingAlpha > 0, c.kills) << c.what;
-        EXPECT_EQ(mousePressed, 0) << c.what << ": a shot or a move clears the press";
+        EXPECT_EQ(mousePressed, 0) << c.what << ": the shot took the press";
+        frame();
+        for (const std::vector<int64_t>& played : playedSamples())
+            EXPECT_NE(played, (std::vector<int64_t>{-1, 20})) << c.what << ": a second shot for one press";
+    }
+}
+
+TEST_F(GameFrame, TwoClicksBeforeOneFrameAreTwoShotsInTurn)
+{
+    frame();
+    for (ShellEventKind kind : {ShellEventKind::leftDown, ShellEventKind::leftUp, ShellEventKind::leftDown})
+        handleShellEvent({kind, pictureX, pictureY});
+    frame();
+    EXPECT_EQ(playedSamples(), (std::vector<std::vector<int64_t>>{{-1, 20}})) << "the first click";
+    frame();
+    EXPECT_EQ(playedSamples(), (std::vector<std::vector<int64_t>>{{-1, 20}})) << "the second, a step later";
+    frame();
+    EXPECT_TRUE(playedSamples().empty());
+}
+
+// The game's timers count steps of 1/60 s, whatever the frame rate: at 30 frames a second each frame runs two
+// steps, at 144 some run one and some none, so a monster lasts 51/60 s and a dead one fades over 143/60 s.
+TEST_F(GameFrame, AtAnyFrameRateTheGameKeepsItsPace)
+{
+    struct Case {
+        int rate;         // frames a second
+        int monsterFrames;  // the frame that places the second monster
+    };
+    const Case cases[] = {{30, 27}, {60, 52}, {144, 124}};
+    for (const Case& c : cases) {
+        SetUp();
+        framePeriod = second / c.rate;
+        frame();
+        int frames = 1;
+        do {
+            frame();
+            ASSERT_LT(++frames, 1000) << c.rate << " frames a second: no second monster";
+        } while (playedSamples().empty());
+        EXPECT_EQ(frames, c.monsterFrames) << c.rate << " frames a second";
+        double took = double(frameClock - 5'000'000'000) / second;
+        EXPECT_NEAR(took, 51.0 / 60, 1.0 / c.rate) << c.rate << " frames a second";
+
+        // A hit, and the fade that follows it until the dead monster is no longer drawn.
+        handleShellEvent({ShellEventKind::leftDown, 145 + 83 * monsterColumn + 38, 480 - (287 - 83 * monsterRow - 38)});
+        do
+            frame();  // at 144 frames a second the press may wait a frame for its step
+        while (mousePressed);
+        ASSERT_GT(dyingAlpha, 0.0f) << c.rate << " frames a second: the shot missed";
+        int64_t hit = frameClock;
+        while (dyingShown)
+            frame();
+        EXPECT_NEAR(double(frameClock - hit) / second, 143.0 / 60, 1.0 / c.rate) << c.rate << " frames a second";
+    }
+}
+
+TEST(GamePace, StepsForFramesOfEveryRate)
+{
+    constexpr int64_t second = 1'000'000'000, ms = 1'000'000;
+    struct Case {
+        const char* what;
+        std::vector<int64_t> gaps;  // nanoseconds between frames
+        std::vector<int32_t> steps; // the steps of each frame after the first, which always runs one
+    };
+    const Case cases[] = {
+        {"60 Hz", {second / 60, second / 60, second / 60}, {1, 1, 1}},
+        {"60 Hz wavering by a millisecond",
+         {second / 60 - ms, second / 60 + ms, second / 60 - ms, second / 60 + ms}, {1, 1, 1, 1}},
+        {"30 Hz", {second / 30, second / 30 + ms, second / 30 - ms}, {2, 2, 2}},
+        {"144 Hz", {second / 144, second / 144, second / 144, second / 144, second / 144, second / 144},
+         {0, 0, 1, 0, 1, 0}},
+        {"a burst of frames queued by the driver", {100'000, 100'000, second / 60}, {0, 0, 1}},
+        {"a stall of a second: a few steps, not 60", {second, second / 60}, {mostStepsPerFrame, 1}},
+        {"a clock that went back", {-second, second / 60}, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        GamePace pace;
+        int64_t now = 7 * second;
+        EXPECT_EQ(stepsDue(pace, now), 1) << c.what << ": the first frame";
+        std::vector<int32_t> steps;
+        for (int64_t gap : c.gaps)
+            steps.push_back(stepsDue(pace, now += gap));
+        EXPECT_EQ(steps, c.steps) << c.what;
+    }
+}
+
+TEST(GamePace, OverTenSecondsEveryRateRunsSixHundredSteps)
+{
+    constexpr int64_t second = 1'000'000'000;
+    for (int rate : {24, 30, 50, 60, 75, 120, 144, 165, 240}) {
+        GamePace pace;
+        int64_t steps = 0;
+        for (int64_t k = 0; k <= 10 * rate; ++k)
+            steps += stepsDue(pace, k * second / rate);
+        EXPECT_NEAR(double(steps), 601.0, 1.0) << rate << " frames a second";
     }
 }
 

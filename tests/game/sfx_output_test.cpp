@@ -1,8 +1,11 @@
 // What afterglow-sfx.so sends to the sound card, captured with SDL's disk driver, which writes the mixed
-// output (16-bit stereo at 44100 Hz) to a file at the pace of a real device.
+// output (16-bit stereo at 44100 Hz) to a file at the pace of a real device. The tests wait for the amount
+// of output they read, and measure every delay in samples of it, so a loaded machine only makes them take
+// longer.
 #include "game/game.h"
 #include "game/library.h"
 #include "sound_files.h"
+#include "waiting.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -40,6 +43,8 @@ bool openOutput()
 }
 
 
+constexpr long bytesPerSecond = 44100 * 4;
+
 long capturedBytes()
 {
     FILE* file = std::fopen(outputFile.c_str(), "rb");
@@ -49,6 +54,12 @@ long capturedBytes()
     long size = std::ftell(file);
     std::fclose(file);
     return size;
+}
+
+// Waits until the device has written that many seconds of output after the mark.
+bool capturedFor(long mark, double seconds)
+{
+    return waitUntil([&] { return capturedBytes() >= mark + long(seconds * bytesPerSecond); });
 }
 
 // The left channel of what was written since the mark (a byte count of capturedBytes).
@@ -77,24 +88,26 @@ size_t firstIndexOf(const std::vector<int16_t>& samples, int16_t value)
 TEST(SfxOutput, SamplesSoundAtOnceAndAddUp)
 {
     ASSERT_TRUE(openOutput());
-    uint32_t low = loadSample(constantWav(3000, 44100));
+    uint32_t low = loadSample(constantWav(3000, 441000));  // ten seconds: still sounding when the second starts
     uint32_t high = loadSample(constantWav(4000, 44100));
     ASSERT_NE(low, 0u);
     ASSERT_NE(high, 0u);
-    long mark = capturedBytes();
+    // Each mark is taken once the sample has started, so what the device wrote after it was all mixed
+    // after the start, but for the blocks already on their way to the file.
     ASSERT_GE(playSampleEntry(-1, low), 0);
-    SDL_Delay(200);
+    long mark = capturedBytes();
+    ASSERT_TRUE(capturedFor(mark, 0.2));
     ASSERT_GE(playSampleEntry(-1, high), 0);
-    SDL_Delay(300);
-    std::vector<int16_t> heard = capturedSince(mark);
+    long secondMark = capturedBytes();
+    ASSERT_TRUE(capturedFor(secondMark, 0.3));
+    std::vector<int16_t> heard = capturedSince(mark), heardLater = capturedSince(secondMark);
 
     // Every channel mixes at the library's sample volume.
     int volume = Mix_Volume(0, -1);
     int16_t lowHeard = int16_t(3000 * volume / MIX_MAX_VOLUME), highHeard = int16_t(4000 * volume / MIX_MAX_VOLUME);
-    size_t alone = firstIndexOf(heard, lowHeard), together = firstIndexOf(heard, int16_t(lowHeard + highHeard));
+    size_t alone = firstIndexOf(heard, lowHeard), together = firstIndexOf(heardLater, int16_t(lowHeard + highHeard));
     EXPECT_LT(alone, 44100 / 10u) << "the first sample is heard within a tenth of a second";
-    EXPECT_LT(together, heard.size()) << "the second sample adds to the first, which goes on playing";
-    EXPECT_GT(together, alone);
+    EXPECT_LT(together, 44100 / 10u) << "the second sample adds to the first, which goes on playing";
 }
 
 TEST(SfxOutput, TwoLoudSamplesOverTheTuneStayBelowFullScale)
@@ -107,11 +120,11 @@ TEST(SfxOutput, TwoLoudSamplesOverTheTuneStayBelowFullScale)
     uint32_t tune = loadSongEntry(song.data(), uint32_t(song.size()));
     ASSERT_NE(tune, 0u);
     ASSERT_EQ(playSongEntry(tune), 1);
-    SDL_Delay(300);
-    long mark = capturedBytes();
+    ASSERT_TRUE(capturedFor(capturedBytes(), 0.3)) << "the tune under way";
     ASSERT_GE(playSampleEntry(-1, shot), 0);
     ASSERT_GE(playSampleEntry(-1, death), 0);
-    SDL_Delay(400);
+    long mark = capturedBytes();
+    ASSERT_TRUE(capturedFor(mark, 0.4));
     std::vector<int16_t> heard = capturedSince(mark);
     int peak = 0;
     for (int16_t s : heard)
@@ -127,9 +140,9 @@ TEST(SfxOutput, TheTuneLoopsOnItsOwnAndStaysClearOfClipping)
     Bytes song = chordMidi({48, 55, 60, 64}, 19, 48, 96);
     uint32_t tune = loadSongEntry(song.data(), uint32_t(song.size()));
     ASSERT_NE(tune, 0u) << "no General MIDI soundfont found";
-    long mark = capturedBytes();
     ASSERT_EQ(playSongEntry(tune), 1);
-    SDL_Delay(2500);
+    long mark = capturedBytes();
+    ASSERT_TRUE(capturedFor(mark, 2.5));
     std::vector<int16_t> heard = capturedSince(mark);
     Mix_HaltMusic();
 

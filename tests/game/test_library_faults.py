@@ -15,12 +15,17 @@ import xvfb  # noqa: E402
 STAND_INS = os.path.join(faults.BUILD, "tests", "probe")
 
 
-def folder_with_library(library_bytes):
-    """The program, a library named as the sound library beside it, and a pack without playable tracks."""
+def folder_with_library(library):
+    """The program, a library named as the sound library beside it (its bytes, or a function that makes what
+    stands under its name), and a pack without playable tracks."""
     folder = tempfile.mkdtemp(prefix="afterglow-library-")
     shutil.copy2(faults.PROGRAM, folder)
-    with open(os.path.join(folder, "afterglow-sfx.so"), "wb") as f:
-        f.write(library_bytes)
+    path = os.path.join(folder, "afterglow-sfx.so")
+    if callable(library):
+        library(path)
+    else:
+        with open(path, "wb") as f:
+            f.write(library)
     faults.write_pack(folder, faults.replaced(faults.default_entries(), MUSIC_MP3=b"none", MUSIC1_MP3=b"none"))
     return folder
 
@@ -39,6 +44,9 @@ def test_a_library_that_is_not_the_one_looked_for_plays_the_demo():
     libraries = {variant: stand_in(variant) for variant in cases}
     libraries["not a library"] = b"\x7fELF but nothing after it"
     cases["not a library"] = "does not load"
+    # Opened as a library, a named pipe would hold the start-up for ever.
+    libraries["a named pipe"], cases["a named pipe"] = os.mkfifo, "is a named pipe, not a library"
+    libraries["a folder"], cases["a folder"] = os.mkdir, "is a folder, not a library"
     for variant, library in libraries.items():
         folder = folder_with_library(library)
         run = faults.run(folder, program=os.path.join(folder, "afterglow"), timeout=60)
@@ -49,7 +57,7 @@ def test_a_library_that_is_not_the_one_looked_for_plays_the_demo():
 
 def test_the_library_of_the_right_version_starts_the_game():
     folder = folder_with_library(stand_in("float33"))
-    run = faults.run(folder, program=os.path.join(folder, "afterglow"), escape_after=3, timeout=60)
+    run = faults.run(folder, program=os.path.join(folder, "afterglow"), escape_after_frames=30, timeout=60)
     assert run.escaped and run.code == 0, f"the game runs until Escape: {run}"
     assert "MUSIC.MP3" not in run.err and "playing the demo" not in run.err, run
 

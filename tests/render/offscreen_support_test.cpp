@@ -1,5 +1,5 @@
 // The offscreen context draws with Mesa and reads back top row first.
-#include "shell/offscreen_gl.h"
+#include "platform/offscreen_gl.h"
 
 #include <GL/gl.h>
 

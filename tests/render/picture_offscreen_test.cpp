@@ -1,8 +1,8 @@
 // The picture drawn by Mesa into drawables of other shapes: whatever a frame clears and fades to, the bars
 // stay black, and the picture's edges lie where the pointer mapping puts them.
+#include "platform/offscreen_gl.h"
 #include "render/picture.h"
 #include "render/quads.h"
-#include "shell/offscreen_gl.h"
 
 #include <GL/gl.h>
 

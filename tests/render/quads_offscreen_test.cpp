@@ -1,7 +1,7 @@
 // The screen-space primitives drawn by Mesa and read back: pictures come out upright and unmirrored, and
 // a fade covers every pixel.
+#include "platform/offscreen_gl.h"
 #include "render/quads.h"
-#include "shell/offscreen_gl.h"
 
 #include <GL/gl.h>
 

@@ -1,4 +1,5 @@
-"""scripts/test's verdict, scripts/install-deps's wait and scripts/web's command line, each run as it is against stand-ins.
+"""scripts/test's verdict, scripts/install-deps's wait, the build scripts/play plays and scripts/web's command
+line, each run as it is against stand-ins.
 
 The real script is copied into a scratch tree whose other scripts, and the commands it calls (ctest, apt-get,
 dpkg-query, sudo), are small stand-ins on the path, so that each case decides what they print and how they end.
@@ -256,6 +257,38 @@ def test_install_deps_waits_again_when_apt_meets_a_lock_taken_after_the_wait():
     assert out.count("waiting for another package manager") == 1 and "lock-frontend" in out, out
     with open(os.path.join(root, "apt.log")) as log:
         assert [call.split()[0] for call in log.read().splitlines()] == ["update", "install"]
+
+
+def test_play_builds_and_plays_the_build_that_afterglow_build_names():
+    """scripts/play plays the afterglow of the folder scripts/build built: build/, or $AFTERGLOW_BUILD, named
+    from the source tree or whole, with the arguments given."""
+    root = scratch_tree("play")
+    # The build makes an afterglow that says where it was built and what it was given.
+    write_script(os.path.join(root, "scripts", "build"), """
+mkdir -p "${AFTERGLOW_BUILD:-build}"
+printf '#!/bin/sh\\necho "played $(pwd) $*"\\n' > "${AFTERGLOW_BUILD:-build}/afterglow"
+chmod +x "${AFTERGLOW_BUILD:-build}/afterglow"
+""")
+    elsewhere = tempfile.mkdtemp(prefix="play-build-")
+    cases = [
+        ({}, os.path.join(root, "build")),
+        ({"AFTERGLOW_BUILD": "build-other"}, os.path.join(root, "build-other")),
+        ({"AFTERGLOW_BUILD": elsewhere}, elsewhere),
+    ]
+    wrong = []
+    environment = {k: v for k, v in os.environ.items() if k != "AFTERGLOW_BUILD"}
+    try:
+        for env, folder in cases:
+            done = subprocess.run(["sh", os.path.join(root, "scripts", "play"), "--window", "--no-vsync"],
+                                  cwd=tempfile.gettempdir(), env=dict(environment, **env), capture_output=True,
+                                  text=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+            expected = f"played {os.path.realpath(folder)} --window --no-vsync"
+            if done.returncode != 0 or done.stdout.strip() != expected:
+                wrong.append(f"{env}: exit {done.returncode}, expected {expected!r}, got {done.stdout!r} {done.stderr!r}")
+    finally:
+        shutil.rmtree(root, ignore_errors=True)
+        shutil.rmtree(elsewhere, ignore_errors=True)
+    assert not wrong, "\n".join(wrong)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,8 @@
 // Ending on a signal: the line and the exit status, the registered temporaries and the child gone first, a
 // helper forked behind the program's back ended with it, and a signal ignored at start left ignored.
-#include "shell/signals.h"
+#include "platform/signals.h"
+
+#include "waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -45,14 +47,14 @@ protected:
     fs::path folder;
 };
 
-// Holds none of the test's pipes, and ends by itself after 5 s should nothing end it sooner.
+// Holds none of the test's pipes, and ends by itself should nothing end it, once the test is long over.
 pid_t idleChild()
 {
     pid_t child = fork();
     if (child == 0) {
         for (int fd = 0; fd < 1024; ++fd)
             close(fd);
-        alarm(5);
+        alarm(unsigned(120 * timeoutScale()));
         for (;;)
             pause();
     }
@@ -107,11 +109,9 @@ TEST_F(Signals, TemporariesAndChildrenGoBeforeTheExit)
     pid_t spared = readPid(folder / "spared");
     EXPECT_TRUE(stillRunning(spared)) << "a child the program has waited for is no longer its to end";
     kill(spared, SIGKILL);
-    // The forked helper gets its end from the kernel as the program ends; give it a moment.
+    // The forked helper gets its end from the kernel as the program ends, once it is next scheduled.
     pid_t unknown = readPid(folder / "unknown");
-    for (int waited = 0; waited < 100 && stillRunning(unknown); ++waited)
-        usleep(10000);
-    EXPECT_FALSE(stillRunning(unknown));
+    EXPECT_TRUE(waitUntil([&] { return !stillRunning(unknown); })) << "the helper forked behind its back runs on";
 }
 
 TEST_F(Signals, ASignalIgnoredAtStartStaysIgnored)
@@ -120,8 +120,9 @@ TEST_F(Signals, ASignalIgnoredAtStartStaysIgnored)
         {
             std::signal(SIGHUP, SIG_IGN);
             endOnSignals("tool");
+            // A SIGHUP that was taken would end it first, whenever the signal thread runs: the kernel hands
+            // sigwait the lowest-numbered of the signals pending.
             kill(getpid(), SIGHUP);
-            usleep(100000);
             kill(getpid(), SIGINT);
             for (;;)
                 pause();

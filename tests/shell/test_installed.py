@@ -9,7 +9,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "game"))
@@ -44,7 +43,7 @@ def installed():
     with tempfile.TemporaryDirectory(prefix="afterglow-prefix-") as prefix, \
             tempfile.TemporaryDirectory(prefix="afterglow-empty-") as empty:
         subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix], check=True, capture_output=True,
-                       timeout=120)
+                       timeout=xvfb.scaled(120))
         yield prefix, empty
 
 
@@ -62,15 +61,12 @@ def png_header(path):
 
 
 def wait_for_screen(x, proc, looks_right, what, timeout=20):
-    """Takes screenshots until looks_right(width, rgb) holds; fails if the program ends or time runs out."""
-    deadline = time.monotonic() + timeout
-    while True:
+    """Takes screenshots until looks_right(width, rgb) holds; fails if the program ends or the guard runs out."""
+    def shown():
         width, _, rgb = x.screenshot()
-        if looks_right(width, rgb):
-            return
-        assert proc.poll() is None, f"ended with exit code {proc.returncode}: {proc.stderr.read()}"
-        assert time.monotonic() < deadline, f"the screen never showed {what}"
-        time.sleep(0.2)
+        return looks_right(width, rgb)
+
+    xvfb.wait_until(shown, f"the screen showing {what}", timeout, proc=proc, interval=0.2)
 
 
 def near(rgb, offset, colour, tolerance=12):
@@ -86,10 +82,11 @@ def test_afterglow_game_on_the_path_runs_the_game_beside_its_library():
             assert not os.path.exists(os.path.join(prefix, SETTINGS["gamesdir"], "afterglow-sfx.so"))
             with xvfb.Xvfb() as x:
                 proc = xvfb.start(program(prefix, "afterglow-game"), x, folder)
-                x.wait_for_window()
+                window = x.wait_for_window()
                 # The game's backdrop fills the middle of the screen; the demo never shows it.
                 wait_for_screen(x, proc, lambda width, rgb: near(rgb, (240 * width + 40) * 3, test_game.BACKDROP),
                                 "the game's backdrop")
+                x.wait_for_focus(window)
                 x.key("Escape")
                 code, _, err = xvfb.finish(proc, timeout=10)
                 assert code == 0, f"exit code {code}\n{err}"
@@ -103,7 +100,7 @@ def test_every_program_prints_the_one_version():
     with installed() as (prefix, empty):
         for name in PROGRAM_FOLDERS:
             done = subprocess.run([program(prefix, name), "--version"], cwd=empty, capture_output=True, text=True,
-                                  timeout=30)
+                                  timeout=xvfb.scaled(30))
             assert (done.returncode, done.stdout) == (0, f"{name} {expected}\n"), (name, done)
 
 
@@ -122,9 +119,61 @@ def test_afterglow_plays_the_pack_of_the_working_folder_else_of_data_else_the_in
             ("the working folder's data before the installed pack", marker, [], True),
         ]
         for what, cwd, args, marker_played in cases:
-            run = faults.run(cwd, program=afterglow, args=args, escape_after=None if marker_played else 4)
+            run = faults.run(cwd, program=afterglow, args=args, escape_after_frames=None if marker_played else 60)
             assert run.code == 0 and run.escaped != marker_played, f"{what}: {run}"
             assert ("MUSIC.MP3: not an MP3 track" in run.err) == marker_played, f"{what}: {run}"
+
+
+def desktop_entry(prefix, name):
+    """The keys of an installed desktop entry."""
+    with open(os.path.join(prefix, "share", "applications", name)) as f:
+        return dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
+
+
+@xvfb.sanitizers("address")
+def test_in_a_home_folder_a_data_that_is_no_pack_does_not_block_the_installed_program():
+    """Desktops start programs in the home folder, where data is a common name. A folder named data there is
+    passed over for the installed pack, with a line that says so, by afterglow and afterglow-render alike; a
+    file named data is taken as the user's pack, and refused when it is none, but the desktop entry, which
+    names the installed pack, plays that whatever the folder holds."""
+    with installed() as (prefix, _), tempfile.TemporaryDirectory(prefix="afterglow-home-") as home:
+        afterglow = program(prefix, "afterglow")
+        installed_pack = os.path.join(os.path.realpath(prefix), SETTINGS["datadir"], "data")
+        data = os.path.join(home, "data")
+        os.mkdir(data)
+        passed_over = (f"'data' in the working directory ({os.path.realpath(home)}) is a folder, not a data pack; "
+                       f"playing the installed pack {installed_pack}")
+        run = faults.run(home, program=afterglow, escape_after_frames=30)
+        assert run.code == 0 and run.escaped and not run.boxes, f"a folder named data: {run}"
+        assert f"afterglow: {passed_over}\n" in run.err, run.err
+        done = subprocess.run([program(prefix, "afterglow-render"), "--size", "64x48", "--at", "1500", "-o", "stills"],
+                              cwd=home, capture_output=True, text=True, timeout=120 * xvfb.TIMEOUT_SCALE)
+        assert done.returncode == 0 and f"afterglow-render: {passed_over}\n" in done.stderr, done.stderr
+        assert png_header(os.path.join(home, "stills", "part1-1500.png"))[:2] == (64, 48)
+
+        os.rmdir(data)
+        with open(data, "wb") as f:
+            f.write(b"my own data, no pack\n" * 100)
+        run = faults.run(home, program=afterglow)
+        assert run.code == 1 and run.boxes == ["afterglow"], f"a file named data: {run}"
+        assert "the data pack 'data' holds no archive" in run.err, run.err
+        for entry, name in (("afterglow.desktop", "afterglow"), ("afterglow-game.desktop", "afterglow-game")):
+            command = desktop_entry(prefix, entry)["Exec"].split()
+            assert command == [name, "--installed-pack"], f"{entry}: Exec={command}"
+        command = desktop_entry(prefix, "afterglow.desktop")["Exec"].split()
+        run = faults.run(home, program=program(prefix, command[0]), args=command[1:], escape_after_frames=30)
+        assert run.code == 0 and run.escaped and not run.boxes, f"the desktop entry's command: {run}"
+
+
+@xvfb.sanitizers("address")
+def test_the_games_messages_carry_its_own_name():
+    with installed() as (prefix, empty):
+        missing = os.path.join(empty, "no-such-pack")
+        with xvfb.Xvfb() as x:
+            proc = xvfb.start(program(prefix, "afterglow-game"), x, empty, ["--data", missing])
+            assert x.close_message_box(proc, "afterglow-game"), "no message box titled afterglow-game"
+            code, _, err = xvfb.finish(proc, timeout=10)
+        assert code == 1 and f"afterglow-game: cannot open the data pack '{missing}'" in err, f"exit {code}: {err}"
 
 
 @xvfb.sanitizers("address")
@@ -155,13 +204,13 @@ def test_afterglow_render_captures_the_installed_pack_from_any_folder():
     with installed() as (prefix, empty):
         render = program(prefix, "afterglow-render")
         done = subprocess.run([render, "--size", "64x48", "--at", "1500", "-o", "stills"], cwd=empty,
-                              capture_output=True, text=True, timeout=120 * xvfb.TIMEOUT_SCALE)
+                              capture_output=True, text=True, timeout=xvfb.scaled(120))
         assert done.returncode == 0, done.stderr
         assert png_header(os.path.join(empty, "stills", "part1-1500.png"))[:2] == (64, 48)
         installed_pack = os.path.join(os.path.realpath(prefix), SETTINGS["datadir"], "data")
         os.remove(installed_pack)
         done = subprocess.run([render, "--at", "1500", "-o", "stills"], cwd=empty, capture_output=True,
-                              text=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+                              text=True, timeout=xvfb.scaled(60))
         assert done.returncode == 1, done.stderr
         for text in ("there is no 'data' in the working directory (%s)" % os.path.realpath(empty), installed_pack,
                      "--data PACK"):
@@ -172,7 +221,7 @@ def help_options(prefix, name, empty):
     """Every long option that the program's --help, and each of its commands' --help, names."""
     def help_text(*args):
         return subprocess.run([program(prefix, name), *args, "--help"], cwd=empty, capture_output=True, text=True,
-                              timeout=30).stdout
+                              timeout=xvfb.scaled(30)).stdout
     text = help_text()
     commands = {"afterglow-pack": ("build", "list", "extract", "verify"),
                 "afterglow-assets": ("generate", "mesh", "picture", "track", "sound", "pack", "icons")}
@@ -187,10 +236,10 @@ def test_manual_pages_render_cleanly_with_every_option_and_their_sections():
             page = os.path.join(prefix, "share", "man", f"man{section}", f"{name}.{section}.gz")
             # The check lintian makes: groff's warnings about the page, with the output thrown away.
             checked = subprocess.run(["man", "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", page], env=env,
-                                     capture_output=True, text=True, timeout=60)
+                                     capture_output=True, text=True, timeout=xvfb.scaled(60))
             assert checked.returncode == 0 and not checked.stderr, (page, checked.stderr)
             text = subprocess.run(["man", "-l", page], env=dict(env, MAN_KEEP_FORMATTING=""), capture_output=True,
-                                  text=True, timeout=60, check=True).stdout
+                                  text=True, timeout=xvfb.scaled(60), check=True).stdout
             text = re.sub(".\b", "", text)
             for heading in ("NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "EXIT STATUS", "FILES", "EXAMPLE"):
                 assert re.search(rf"^{heading}", text, re.M), f"{name}({section}) has no {heading} section"
@@ -206,11 +255,12 @@ def test_desktop_entries_metainfo_and_icons_validate_and_match_the_install():
         assert entries == ["afterglow-game.desktop", "afterglow.desktop"], entries
         for entry in entries:
             path = os.path.join(applications, entry)
-            done = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True, timeout=30)
+            done = subprocess.run(["desktop-file-validate", path], capture_output=True, text=True,
+                                  timeout=xvfb.scaled(30))
             assert done.returncode == 0 and not done.stdout.strip(), done.stdout
-            with open(path) as f:
-                keys = dict(line.rstrip("\n").split("=", 1) for line in f if "=" in line)
-            assert os.access(program(prefix, keys["Exec"]), os.X_OK), f"{entry}: Exec={keys['Exec']} is not installed"
+            keys = desktop_entry(prefix, entry)
+            command = keys["Exec"].split()[0]
+            assert os.access(program(prefix, command), os.X_OK), f"{entry}: Exec={keys['Exec']} is not installed"
             for size in (16, 22, 24, 32, 48, 64, 128, 256):
                 icon = os.path.join(prefix, "share", "icons", "hicolor", f"{size}x{size}", "apps",
                                     keys["Icon"] + ".png")
@@ -220,7 +270,7 @@ def test_desktop_entries_metainfo_and_icons_validate_and_match_the_install():
         (metainfo,) = os.listdir(metainfo_dir)
         path = os.path.join(metainfo_dir, metainfo)
         done = subprocess.run(["appstreamcli", "validate", "--no-net", "--pedantic", path], capture_output=True,
-                              text=True, timeout=60)
+                              text=True, timeout=xvfb.scaled(60))
         assert done.returncode == 0, done.stdout + done.stderr
         with open(path) as f:
             text = f.read()

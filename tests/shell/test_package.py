@@ -31,7 +31,7 @@ def test_package_is_made_and_passes_lintian():
     if os.path.exists(deb):
         os.remove(deb)
     made = subprocess.run([os.path.join(SOURCE, "scripts", "package"), "--no-build"], capture_output=True,
-                          text=True, timeout=300, env=dict(os.environ, AFTERGLOW_BUILD=BUILD))
+                          text=True, timeout=xvfb.scaled(300), env=dict(os.environ, AFTERGLOW_BUILD=BUILD))
     assert made.returncode == 0 and os.path.exists(deb), made.stdout + made.stderr
     assert not made.stderr, made.stderr
 
@@ -43,7 +43,7 @@ def test_package_is_made_and_passes_lintian():
         assert needed in depends, f"{needed} is not among the dependencies: {depends}"
 
     checked = subprocess.run(["lintian", "--tag-display-limit", "0", deb], capture_output=True, text=True,
-                             timeout=600)
+                             timeout=xvfb.scaled(600))
     tags = re.findall(r"^([EW]): afterglow: (\S+)", checked.stdout, re.M)
     unexpected = [f"{kind}: {tag}" for kind, tag in tags if kind == "E" or tag not in ACCEPTED_WARNINGS]
     assert checked.returncode == 0 and not unexpected, checked.stdout + checked.stderr
@@ -58,7 +58,7 @@ def dpkg(*args):
     """Runs dpkg, waiting while another package tool holds its lock."""
     deadline = time.monotonic() + 300
     while True:
-        done = subprocess.run(["dpkg", *args], capture_output=True, text=True, timeout=300)
+        done = subprocess.run(["dpkg", *args], capture_output=True, text=True, timeout=xvfb.scaled(300))
         if done.returncode == 0 or "lock" not in done.stderr or time.monotonic() > deadline:
             return done
         time.sleep(2)
@@ -105,7 +105,7 @@ def install_play_and_remove(deb):
         done = dpkg("--install", deb)
         assert done.returncode == 0, done.stdout + done.stderr
         # The installed pack plays on, without a message, until Escape.
-        run = faults.run("/", program="/usr/games/afterglow", escape_after=4)
+        run = faults.run("/", program="/usr/games/afterglow", escape_after_frames=60)
         assert run.code == 0 and run.escaped and not run.boxes, run
     finally:
         removed = dpkg("--remove", "afterglow")

@@ -6,9 +6,11 @@ import os
 import subprocess
 import tempfile
 
+import xvfb
+
 
 def run(tool, args, cwd):
-    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=300, cwd=cwd)
+    return subprocess.run([tool, *args], capture_output=True, text=True, timeout=xvfb.scaled(300), cwd=cwd)
 
 
 def check_lines(tool, cases, cwd=None):

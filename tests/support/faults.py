@@ -19,7 +19,6 @@ import xvfb  # noqa: E402
 BUILD = demo_pack.BUILD
 PROGRAM = os.path.join(BUILD, "afterglow")
 PACK_TOOL = os.path.join(BUILD, "afterglow-pack")
-SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
 BOX_TITLES = ("afterglow", "Error!")
 
 
@@ -44,11 +43,11 @@ def default_entries():
     if not os.path.exists(cache):
         work = tempfile.mkdtemp(prefix="fault-entries-", dir=os.path.join(BUILD, "tests"))
         listing = subprocess.run([PACK_TOOL, "list", pack], capture_output=True, text=True, check=True,
-                                 timeout=60)
+                                 timeout=xvfb.scaled(60))
         names = [line.split()[0] for line in listing.stdout.splitlines()[:-1]]
         for name in names:
             subprocess.run([PACK_TOOL, "extract", pack, name, "-o", os.path.join(work, name)], check=True,
-                           timeout=60)
+                           timeout=xvfb.scaled(60))
         with open(os.path.join(work, "order"), "w") as f:
             f.write("\n".join(names))
         try:
@@ -73,8 +72,8 @@ def write_pack(folder, entries, store=True):
     pack = os.path.join(folder, "data")
     # Compressing the default content takes seconds, but ten times as long in the thread checker's build on a
     # busy machine; the limit only guards against a hang.
-    subprocess.run([PACK_TOOL, "build", pack, *paths, *(["--store"] if store else [])], check=True, timeout=600,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run([PACK_TOOL, "build", pack, *paths, *(["--store"] if store else [])], check=True,
+                   timeout=xvfb.scaled(600), stdout=subprocess.DEVNULL)
     return pack
 
 
@@ -94,26 +93,26 @@ class Run:
         return f"exit code {self.code}, boxes {self.boxes}, escaped {self.escaped}\nstderr:\n{self.err}"
 
 
-def run(folder, program=PROGRAM, escape_after=None, timeout=90, args=(), **env):
+def run(folder, program=PROGRAM, escape_after_frames=None, timeout=90, args=(), **env):
     """Runs the program in folder on a private display, pressing Return on every message box it opens.
 
-    With escape_after, presses Escape once the program has run that many seconds without opening a box
-    (the demo would otherwise play for two minutes). Fails when the program is still running after timeout
-    seconds."""
-    timeout *= xvfb.TIMEOUT_SCALE
-    # Paced as a display with vertical sync would pace it, which leaves the processor to the tests beside it.
-    env = {**xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_HZ="60"), **env}
-    with xvfb.Xvfb() as x, tempfile.TemporaryFile() as err:
+    With escape_after_frames, presses Escape once the program has drawn that many frames after its loading
+    picture with no box open (the demo would otherwise play for two minutes): the start-up's boxes all come
+    before its first frame. Fails when the program is still running after timeout seconds, scaled."""
+    timeout = xvfb.scaled(timeout)
+    with xvfb.Xvfb() as x, tempfile.TemporaryFile() as err, tempfile.TemporaryDirectory() as work:
+        log = os.path.join(work, "swaps.log")
+        # Paced as a display with vertical sync would pace it, which leaves the processor to the tests beside it.
+        env = {**xvfb.preloaded(xvfb.SWAP_COUNTER, AFTERGLOW_SWAP_LOG=log, AFTERGLOW_SWAP_HZ="60"), **env}
         environment = x.env(**env)
         for name, value in env.items():
             if value is None:
                 del environment[name]
         proc = subprocess.Popen([program, *args], cwd=folder, env=environment, stdout=subprocess.DEVNULL, stderr=err)
         boxes, escaped = [], False
-        started = last_box = time.monotonic()
+        started = time.monotonic()
         while proc.poll() is None:
-            now = time.monotonic()
-            if now - started > timeout:
+            if time.monotonic() - started > timeout:
                 proc.kill()
                 proc.wait()
                 err.seek(0)
@@ -123,8 +122,8 @@ def run(folder, program=PROGRAM, escape_after=None, timeout=90, args=(), **env):
             for window, title in shown:
                 x.xdotool("key", "--window", window, "Return")  # SDL takes it for the box's one button
                 boxes.append(title)
-                last_box = time.monotonic()
-            if not shown and escape_after is not None and not escaped and now - last_box > escape_after:
+            frames = xvfb.swaps(log) - 1
+            if not shown and escape_after_frames is not None and not escaped and frames >= escape_after_frames:
                 press_escape(x)
                 escaped = True
             time.sleep(0.05)

@@ -310,7 +310,22 @@ void glScissor(GLint x, GLint y, GLsizei w, GLsizei h) { record("glScissor", {do
 void glFlush() { record("glFlush"); }
 void glFinish() { record("glFinish"); }
 GLenum glGetError() { return GL_NO_ERROR; }
-const GLubyte* glGetString(GLenum) { return reinterpret_cast<const GLubyte*>("gl recorder"); }
+const GLubyte* glGetString(GLenum name)
+{
+    return reinterpret_cast<const GLubyte*>(name == GL_VERSION ? "2.1 gl recorder" : "gl recorder");
+}
+void glCopyTexSubImage2D(GLenum target, GLint level, GLint xoffset, GLint yoffset, GLint x, GLint y, GLsizei w,
+                         GLsizei h)
+{
+    record("glCopyTexSubImage2D", {double(target), double(level), double(xoffset), double(yoffset), double(x),
+                                   double(y), double(w), double(h)});
+}
+void glPushAttrib(GLbitfield mask) { record("glPushAttrib", {double(mask)}); }
+void glPopAttrib() { record("glPopAttrib"); }
+void glTexEnvi(GLenum target, GLenum pname, GLint value)
+{
+    record("glTexEnvi", {double(target), double(pname), double(value)});
+}
 void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum type, void* pixels)
 {
     record("glReadPixels", {double(x), double(y), double(w), double(h), double(format), double(type), address(pixels)});

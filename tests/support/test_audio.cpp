@@ -1,6 +1,6 @@
 #include "test_audio.h"
 
-#include "clock/audio.h"
+#include "platform/audio.h"
 
 TestAudio testAudio;
 

@@ -1,4 +1,4 @@
-// A stand-in for the audio layer (clock/audio.h) in unit tests: no device and no decoding. Bytes that
+// A stand-in for the audio layer (platform/audio.h) in unit tests: no device and no decoding. Bytes that
 // begin like an MP3 (an ID3 tag or a frame sync) make a stream; the test sets each stream's position, and
 // every call is kept in order.
 #pragma once

@@ -1,6 +1,7 @@
 #include "test_window.h"
 
-#include "shell/window_system.h"
+#include "platform/window_system.h"
+#include "waiting.h"
 
 #include <algorithm>
 #include <chrono>
@@ -52,8 +53,10 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string&)
     return true;
 }
 
-bool hasDisplayMode640x480()
+bool hasDisplayMode640x480(std::string& why)
 {
+    if (!testWindow.has640x480)
+        why = "the display offers no 640x480 mode";
     return testWindow.has640x480;
 }
 
@@ -91,6 +94,11 @@ void desktopSize(int32_t& width, int32_t& height)
     height = testWindow.desktopHeight;
 }
 
+bool windowKeepsItsPicture()
+{
+    return testWindow.keepsPicture;
+}
+
 WindowGeometry windowGeometry()
 {
     return testWindow.geometry;
@@ -109,8 +117,17 @@ bool pollWindowEvent(ShellEvent& event)
 void waitWindowEvent(int64_t deadline)
 {
     std::lock_guard<std::mutex> hold(lock);
-    if (testWindow.events.empty())
-        testWindow.now = std::max(testWindow.now, deadline);
+    if (!testWindow.events.empty())
+        return;
+    if (!testWindow.later.empty() && testWindow.later.front().first <= deadline) {
+        testWindow.now = std::max(testWindow.now, testWindow.later.front().first);
+        while (!testWindow.later.empty() && testWindow.later.front().first <= testWindow.now) {
+            testWindow.events.push_back(testWindow.later.front().second);
+            testWindow.later.pop_front();
+        }
+        return;
+    }
+    testWindow.now = std::max(testWindow.now, deadline);
 }
 
 void pushWindowEvent(ShellEventKind kind)
@@ -138,7 +155,9 @@ void showMessageBox(const char* title, const char* text)
 {
     record(std::string("showMessageBox ") + title + ": " + text);
     if (testWindow.boxHolds) {
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Long past any signal's end of the process, on any machine: only a signal thread that never acts
+        // lets it get here.
+        std::this_thread::sleep_for(std::chrono::duration<double>(60 * timeoutScale()));
         _exit(99);
     }
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TestWindow {
@@ -15,9 +16,13 @@ struct TestWindow {
     std::vector<int32_t> refusedIntervals;  // swap intervals the driver refuses
     int32_t desktopWidth = 1920, desktopHeight = 1080;
     WindowGeometry geometry = {1920, 1080, 1920, 1080};
+    bool keepsPicture = false;          // the window system keeps the window's picture (a compositor)
     std::deque<ShellEvent> events;      // handed out in order; quit and close requests pushed join them
-    int64_t now = 0;                    // the monotonic clock in nanoseconds; a wait with no event moves it on
-    bool boxHolds = false;              // a message box holds its thread for 3 s, then ends the process with 99
+    // Events that arrive once the clock reaches their moment, in order of their moments.
+    std::deque<std::pair<int64_t, ShellEvent>> later;
+    int64_t now = 0;                    // the monotonic clock in nanoseconds; a wait with no event moves it on,
+                                        // up to the moment of the next later event at most
+    bool boxHolds = false;              // a message box holds its thread for a minute, then ends the process with 99
     bool echo = false;                  // every call also goes to standard error, for death tests
     std::vector<std::string> calls;     // "createWindow 640x480 fullscreen", "setSwapInterval -1", ...
 };

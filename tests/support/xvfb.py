@@ -17,6 +17,41 @@ import zlib
 # which only guard against a hang, stretch by it too.
 TIMEOUT_SCALE = float(os.environ.get("AFTERGLOW_TIMEOUT_SCALE", "1"))
 
+BUILD = os.environ.get("AFTERGLOW_BUILD", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+# Preloaded into the program: one counts the pictures it shows, the other holds its loads (see their sources).
+SWAP_COUNTER = os.path.join(BUILD, "lib", "libag_swap_counter.so")
+LOAD_HOLD = os.path.join(BUILD, "lib", "libag_load_hold.so")
+
+
+def scaled(seconds):
+    """A guard against a hang, of that many seconds on a quiet machine with cores to spare, stretched by the
+    build's factor. Tests wait for states, never for times: a guard is the only limit on a wait."""
+    return seconds * TIMEOUT_SCALE
+
+
+def wait_until(condition, what, timeout=30, proc=None, interval=0.05):
+    """Polls condition() until it returns something true, and returns that. Fails naming what was awaited
+    when the program (if given) ends first, or when the guard of timeout seconds, scaled, runs out."""
+    deadline = time.monotonic() + scaled(timeout)
+    while True:
+        value = condition()
+        if value:
+            return value
+        if proc is not None and proc.poll() is not None:
+            err = proc.stderr.read() if proc.stderr else ""
+            raise AssertionError(f"ended with exit code {proc.returncode} before {what}\n{err}")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{what}: not within {scaled(timeout):.0f} s")
+        time.sleep(interval)
+
+
+def swaps(log):
+    """How many pictures a program preloaded with SWAP_COUNTER has shown, from its AFTERGLOW_SWAP_LOG."""
+    if not os.path.exists(log):
+        return 0
+    with open(log) as f:
+        return len(f.read().splitlines())
+
 
 def sanitizers(*builds):
     """Marks a test case that the sanitizer builds named run too: "address" (AddressSanitizer) where it reaches
@@ -25,12 +60,12 @@ def sanitizers(*builds):
     return lambda case: case
 
 
-def preloaded(library, **env):
-    """Environment that preloads a library into the program. In an AddressSanitizer build the sanitizer's
+def preloaded(*libraries, **env):
+    """Environment that preloads libraries into the program. In an AddressSanitizer build the sanitizer's
     runtime must load first, which a preloaded library prevents; the libraries the tests preload allocate
     nothing, so the check can be left out."""
     asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "verify_asan_link_order=0"]))
-    return dict(LD_PRELOAD=library, ASAN_OPTIONS=asan, **env)
+    return dict(LD_PRELOAD=":".join(libraries), ASAN_OPTIONS=asan, **env)
 
 
 class Xvfb:
@@ -57,12 +92,7 @@ class Xvfb:
 
     def __exit__(self, *exc):
         if self.proc:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+            stop(self.proc, timeout=scaled(5))
 
     def env(self, **extra):
         env = dict(os.environ)
@@ -80,22 +110,20 @@ class Xvfb:
 
     def wait_for_window(self, wm_class="afterglow", timeout=15):
         """Waits until a visible window of that class maps; returns its id."""
-        timeout *= TIMEOUT_SCALE
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            found = self.xdotool("search", "--onlyvisible", "--class", wm_class)
-            ids = found.stdout.split()
-            if ids:
-                return ids[0]
-            time.sleep(0.05)
-        raise AssertionError(f"no window of class {wm_class} mapped within {timeout} s")
+        return wait_until(lambda: self.xdotool("search", "--onlyvisible", "--class", wm_class).stdout.split(),
+                          f"a window of class {wm_class} mapped", timeout)[0]
+
+    def wait_for_focus(self, window, timeout=15):
+        """Waits until the window has the keyboard focus. Where no window manager runs, the program gives
+        its window the focus itself after the map, and a key pressed before goes to no one."""
+        wait_until(lambda: self.xdotool("getwindowfocus").stdout.strip() == window, "the window focused", timeout)
 
     def windows_named(self, title):
         """Ids of the top-level windows with exactly that title, other than the program's own window (which
         is titled "afterglow" too, and carries the class the message boxes lack). Read with xwininfo, since
         SDL's message boxes carry UTF-8 titles that xdotool's name search does not match."""
         out = subprocess.run(["xwininfo", "-root", "-children"], env=self.env(), capture_output=True, text=True,
-                             timeout=10).stdout
+                             timeout=scaled(10)).stdout
         found = []
         for line in out.splitlines():
             match = re.match(r'\s+(0x[0-9a-f]+) "(.*)": \((.*?)\)', line)
@@ -106,18 +134,13 @@ class Xvfb:
     def close_message_box(self, proc, title, timeout=15):
         """Waits for a message box with that title and presses Return in it. Returns True once it is closed,
         False if the program ended without showing one; fails if neither happens within timeout seconds."""
-        timeout *= TIMEOUT_SCALE
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            if proc.poll() is not None:
-                return False
-            boxes = self.windows_named(title)
-            if boxes:
-                self.xdotool("windowfocus", "--sync", boxes[0])
-                self.xdotool("key", "--window", boxes[0], "Return")
-                return True
-            time.sleep(0.05)
-        raise AssertionError(f"no message box titled {title!r} within {timeout} s")
+        boxes = wait_until(lambda: proc.poll() is not None or self.windows_named(title),
+                           f"a message box titled {title!r}", timeout)
+        if boxes is True:
+            return False
+        self.xdotool("windowfocus", "--sync", boxes[0])
+        self.xdotool("key", "--window", boxes[0], "Return")
+        return True
 
     def key(self, name):
         self.xdotool("key", name)
@@ -127,8 +150,19 @@ class Xvfb:
         with tempfile.TemporaryDirectory() as tmp:
             path = os.path.join(tmp, "screen.png")
             subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-i", self.display,
-                            "-frames:v", "1", "-pix_fmt", "rgb24", path], env=self.env(), check=True, timeout=30)
+                            "-frames:v", "1", "-pix_fmt", "rgb24", path], env=self.env(), check=True,
+                           timeout=scaled(30))
             return read_png(path)
+
+
+def stop(proc, timeout=5):
+    """Ends a server the test started: asked to, then killed if it takes longer than timeout seconds."""
+    proc.terminate()
+    try:
+        proc.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
 
 
 def picture_rect(width, height):
@@ -201,8 +235,8 @@ def start(program, xvfb, cwd, args=(), **env):
 
 
 def finish(proc, timeout):
-    """Waits for the program to end; kills it and fails if it takes longer than timeout seconds."""
-    timeout *= TIMEOUT_SCALE
+    """Waits for the program to end; kills it and fails if it takes longer than timeout seconds, scaled."""
+    timeout = scaled(timeout)
     try:
         out, err = proc.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
@@ -220,7 +254,7 @@ def end_by_signal(proc, number, timeout=5):
     proc.send_signal(number)
     err, said = b"", None
     fd = proc.stderr.fileno()
-    while said is None and time.monotonic() - sent < timeout:
+    while said is None and time.monotonic() - sent < scaled(timeout):
         if select.select([fd], [], [], 0.05)[0]:
             chunk = os.read(fd, 65536)
             if not chunk:

@@ -1,6 +1,7 @@
-// The tools' command-line parser: which values each form takes, and how a line splits into command,
-// operands and options. The tools' own tables (test_*_tool.py) check their lines through the programs.
-#include "command_line.h"
+// The command-line parser every program shares: which values each form takes, how a line splits into
+// command, operands and options, and a program's own words for its refusals. The programs' own tables
+// (test_*_tool.py, test_afterglow.py) check their lines through the programs.
+#include "program/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,68 @@ TEST(CommandLine, OperandsOptionsAndTheEndOfOptions)
     EXPECT_EQ(runWith(output, {"--bogus", "--", "-h"}), 2);
     EXPECT_EQ(runWith(output, {"-o"}), 2) << "a value is missing";
     EXPECT_EQ(runWith(output, {"--output", "x", "-q"}), 2) << "an unknown short option";
+}
+
+
+// A program of options only, with its own hint and words, as afterglow has them: the exit status, whether
+// it ran, and what it said on standard error.
+struct Said {
+    int status;
+    bool ran;
+    std::string text;
+};
+
+Said runProgramOfOptions(std::vector<std::string> words)
+{
+    const ToolSpec program = {"prog", "usage: prog\n",
+        {{nullptr, 0, 0,
+          {{.name = "--pack", .valueName = "PACK", .form = ValueForm::text, .missing = "{option} wants a pack ({program})"},
+           {.name = "--size", .valueName = "WxH", .form = ValueForm::size, .low = 1, .high = 99, .optionalValue = true},
+           {.name = "--quiet"}, {.name = "--loud"}},
+          "usage: prog\n", remember,
+          {{"--quiet", "--loud", nullptr, "one of --quiet and --loud, {program}"}, {"--pack", "--size"}}}},
+        "(see {program} --help)", true};
+    std::vector<char*> argv = {const_cast<char*>("prog")};
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    lastRun = {};
+    testing::internal::CaptureStderr();
+    int status = runCommandLine(program, int(argv.size()), argv.data());
+    bool ran = std::string(lastRun.tool) == "prog";  // remember keeps the line it ran with
+    return {status, ran, testing::internal::GetCapturedStderr()};
+}
+
+TEST(CommandLine, AProgramOfOptionsOnlyRefusesInItsOwnWords)
+{
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        // Any word that is not one of its options is an unknown argument, named whole.
+        {{"file"}, "prog: unknown argument 'file'\n(see prog --help)\n"},
+        {{"--"}, "prog: unknown argument '--'\n(see prog --help)\n"},
+        {{"--quiet=yes"}, "prog: unknown argument '--quiet=yes'\n(see prog --help)\n"},
+        {{"--bogus=1"}, "prog: unknown argument '--bogus=1'\n(see prog --help)\n"},
+        {{"--size", "8x8"}, "prog: unknown argument '8x8'\n(see prog --help)\n"},
+        // An optional value is named with its form, and checked when it is given, empty or not.
+        {{"--size="}, "prog: --size=WxH takes WxH with each side from 1 to 99 pixels, such as 640x480, not ''\n"
+                      "(see prog --help)\n"},
+        {{"--size=100x1"}, "prog: --size=WxH takes WxH with each side from 1 to 99 pixels, such as 640x480, "
+                           "not '100x1'\n(see prog --help)\n"},
+        // Its own words are said whole, with the option as written and its name filled in.
+        {{"--pack"}, "prog: --pack wants a pack (prog)\n"},
+        {{"--pack="}, "prog: --pack= wants a pack (prog)\n"},
+        {{"--pack", ""}, "prog: --pack wants a pack (prog)\n"},
+        {{"--loud", "--quiet"}, "prog: one of --quiet and --loud, prog\n"},
+        // A refusal in the parser's words takes the program's hint.
+        {{"--pack", "p", "--size"}, "prog: --pack and --size cannot go together\n(see prog --help)\n"},
+    };
+    for (const auto& [words, said] : cases) {
+        Said got = runProgramOfOptions(words);
+        EXPECT_EQ(got.status, 2) << testing::PrintToString(words);
+        EXPECT_FALSE(got.ran) << testing::PrintToString(words);
+        EXPECT_EQ(got.text, said) << testing::PrintToString(words);
+    }
+    Said plain = runProgramOfOptions({"--size", "--size=2x3", "--quiet"});
+    ASSERT_TRUE(plain.ran && plain.status == 0) << plain.text;
+    EXPECT_EQ(lastRun.options.at("--size"), (std::vector<std::string>{"", "2x3"})) << "left out, then given";
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 the command line. test_import_tool.py takes the other formats."""
 
 import os
+import pty
+import select
 import shutil
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -24,7 +27,7 @@ DATA = os.path.join(BUILD, "data")
 
 
 def run(tool, *args):
-    return subprocess.run([tool, *args], capture_output=True, timeout=120)
+    return subprocess.run([tool, *args], capture_output=True, timeout=xvfb.scaled(120))
 
 
 def output(result):
@@ -75,6 +78,32 @@ def test_built_pack_can_run_both_modes():
         assert figure in text, f"'{figure}' missing from:\n{text}"
 
 
+def figure(pattern, text):
+    """A number that verify --demo or list prints, found by a pattern with one group."""
+    import re
+    found = re.search(pattern, text)
+    assert found, f"{pattern} not in\n{text}"
+    return int(found.group(1).replace(",", ""))
+
+
+def test_track_says_the_room_the_default_pack_really_leaves():
+    """What track takes for the default pack's room for part one's track is what the built pack has: the
+    free bytes of the fuller arena beside everything else, and the bytes the track takes in the pack now."""
+    checked = output(run(PACK, "verify", "--demo", DATA))
+    listing = output(run(PACK, "list", DATA))
+    free = min(23000000 - figure(r"demo arena: ([\d,]+) of", checked), 15000000 - figure(r"game arena: ([\d,]+) of", checked))
+    room = free + figure(r"MUSIC\.MP3 +\w+ +(\d+)", listing) - 3
+    work = folder()
+    song = os.path.join(work, "song.wav")
+    with open(song, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + 4 * 44100) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", 4 * 44100) +
+                bytes(4 * 44100))
+    result = run(ASSETS, "track", song, os.path.join(work, "MUSIC.MP3"), "--part", "1")
+    said = figure(r"fits the ([\d,]+) bytes that the default pack leaves for part one's track", output(result))
+    assert said <= room < said + 20000, f"the default pack leaves {room} bytes for MUSIC.MP3; track says {said}"
+
+
 def mesh_bytes(vertices, faces):
     out = struct.pack("<i", len(vertices)) + b"".join(struct.pack("<3f", *v) for v in vertices)
     out += struct.pack("<i", len(faces))
@@ -84,9 +113,9 @@ def mesh_bytes(vertices, faces):
 
 
 def picture(work, name, size):
-    """A JPEG entry of the given size, made from one of the default pictures."""
+    """A JPEG entry of the given size, made from one of the default pictures, in place of the entry there."""
     path = os.path.join(work, name)
-    result = run(ASSETS, "picture", os.path.join(CONTENT, "PIC00.JPG"), path, "--size", size)
+    result = run(ASSETS, "picture", os.path.join(CONTENT, "PIC00.JPG"), path, "--size", size, "--force")
     assert result.returncode == 0, output(result)
 
 
@@ -106,7 +135,10 @@ BROKEN = [
      "bytes, over the 1,600,000-byte buffer"),
     ("not a picture", lambda w: write(os.path.join(w, "LOADING.JPG"), b"not a JPEG at all"),
      "LOADING.JPG: not a readable JPEG"),
-    ("demo arena overrun", lambda w: picture(w, "PIC05.JPG", "2048x1024"), "demo arena: start-up needs"),
+    ("demo arena overrun", lambda w: picture(w, "PIC05.JPG", "2048x1024"),
+     "part two's pictures 21,819,392 in pixels (the largest PIC05.JPG, 2048 x 1024, with 8,388,608)"),
+    ("demo arena overrun by a picture given back", lambda w: picture(w, "ENV4.JPG", "4096x2048"),
+     "and part one's largest picture in pixels (the largest ENV4.JPG, 4096 x 2048, with 33,554,432); it fits with"),
     ("game arena overrun", lambda w: picture(w, "GREETS.JPG", "2048x1024"), "game arena: start-up needs"),
 ]
 
@@ -187,6 +219,20 @@ def test_mesh_import_fans_polygons_and_maps_textures():
     assert result.returncode == 0 and b"spherical" in result.stdout, output(result)
 
 
+@xvfb.sanitizers("address")
+def test_mesh_import_never_waits_on_a_pipe_that_the_model_names():
+    """A material file that is a named pipe nobody writes to would hold the model reader for ever: it is
+    passed over, and the mesh is made without it."""
+    work = folder()
+    os.mkfifo(os.path.join(work, "pipe.mtl"))
+    obj = os.path.join(work, "cube.obj")
+    write(obj, f"mtllib pipe.mtl\n{CUBE}".encode())
+    out = os.path.join(work, "CUBE.HJB")
+    result = subprocess.run([ASSETS, "mesh", obj, out], capture_output=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+    assert result.returncode == 0, output(result)
+    assert len(parse_mesh(read(out))[0]) == 8
+
+
 BAD_OBJ = [
     ("index past the end", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "vertex index out of range"),
     ("index zero", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Invalid face index"),
@@ -239,7 +285,7 @@ def test_picture_import_converts_and_scales():
     write(source, png(80, 60))
     for options, size in (([], (80, 60)), (["--size", "77x76", "--quality", "70"], (77, 76))):
         out = os.path.join(work, "OUT.JPG")
-        result = run(ASSETS, "picture", source, out, *options)
+        result = run(ASSETS, "picture", source, out, *options, "--force")
         assert result.returncode == 0, output(result)
         data = read(out)
         assert data[:3] == b"\xff\xd8\xff" and jpeg_size(data) == size, options
@@ -314,6 +360,9 @@ def test_command_lines_and_their_exit_status():
         (track, 2, "say which part the track is for with --part 1 or --part 2"),
         (track + ["--part", "3"], 2, "--part takes a whole number from 1 to 2, not '3'"),
         (track + ["--part", "1", "--start", "-2"], 2, "--start takes a number of seconds from 0 to 1000000, not '-2'"),
+        (track + ["--part", "1", "--bitrate", "100"], 2,
+         "--bitrate takes a constant MP3 bit rate in kbit/s: 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256 "
+         "or 320, not '100'"),
         (["sound", "a.flac"], 2, "too few arguments\nusage: afterglow-assets sound IN OUT.WAV"),
         (["sound", "a.flac", "b.wav", "junk"], 2, "unexpected argument 'junk'"),
         (["pack", "dir"], 2, "usage: afterglow-assets pack DIR OUT"),
@@ -375,6 +424,152 @@ def test_importers_leave_their_input_and_other_formats_alone():
         assert sorted(os.listdir(work)) == ["cube.obj", "in.png", "in.wav", "own.png", "pic.jpg"], os.listdir(work)
 
 
+def run_off_a_terminal(*args):
+    """The tool as a script runs it: standard input not a terminal, so it never asks."""
+    return subprocess.run([ASSETS, *args], stdin=subprocess.DEVNULL, capture_output=True, timeout=xvfb.scaled(120))
+
+
+@xvfb.sanitizers("address")
+def test_swapped_arguments_never_destroy_a_file():
+    """ffmpeg's rule for the conversions: an existing OUT is replaced only with --force or -y, else refused in
+    one line naming it and the flag, before IN is even decoded; an OUT that holds something else than the
+    command writes, or whose extension is another format's, is refused whatever the flags."""
+    work, source, obj = folder_of_inputs()
+    mine = {name: os.path.join(work, name) for name in ("canyon.jpg", "song.mp3", "shot.wav", "CUBE.HJB",
+                                                        "tune.jpg", "tune.HJB")}
+    shutil.copy(os.path.join(CONTENT, "PIC04.JPG"), mine["canyon.jpg"])
+    shutil.copy(os.path.join(CONTENT, "MUSIC1.MP3"), mine["song.mp3"])
+    shutil.copy(os.path.join(CONTENT, "SHOOT.WAV"), mine["shot.wav"])
+    shutil.copy(os.path.join(CONTENT, "DDD.HJB"), mine["CUBE.HJB"])
+    for name in ("tune.jpg", "tune.HJB"):
+        shutil.copy(os.path.join(CONTENT, "MUSIC1.MP3"), mine[name])
+    # The entries of a pack, as a user who swapped the arguments has them beside the originals.
+    entries = {name: os.path.join(work, name) for name in ("PIC04.JPG", "MUSIC.MP3", "SHOOT.WAV")}
+    for name, path in entries.items():
+        shutil.copy(os.path.join(CONTENT, name), path)
+    notes = os.path.join(work, "notes.flac")
+    write(notes, b"no audio at all")
+    exists = "exists; --force (or -y) replaces it"
+    cases = [
+        (["picture", entries["PIC04.JPG"], mine["canyon.jpg"]], f"'{mine['canyon.jpg']}' {exists}"),
+        (["track", entries["MUSIC.MP3"], mine["song.mp3"], "--part", "1"], f"'{mine['song.mp3']}' {exists}"),
+        (["sound", entries["SHOOT.WAV"], mine["shot.wav"]], f"'{mine['shot.wav']}' {exists}"),
+        (["mesh", obj, mine["CUBE.HJB"]], f"'{mine['CUBE.HJB']}' {exists}"),
+        # OUT is refused before IN is read: this IN would be refused as no audio only after it.
+        (["track", notes, mine["song.mp3"], "--part", "2"], f"'{mine['song.mp3']}' {exists}"),
+        (["picture", source, mine["tune.jpg"], "--force"], "it holds an MP3 audio, not a JPEG picture, and is never "
+                                                           "replaced, not even with --force"),
+        (["mesh", obj, mine["tune.HJB"], "-y"], "it holds an MP3 audio, not a mesh entry"),
+        (["picture", source, mine["song.mp3"], "-y"], "its extension is another format's, but it would hold a JPEG "
+                                                      "picture; name it .JPG"),
+        (["mesh", obj, mine["canyon.jpg"], "--force"], "but it would hold a mesh entry; name it .HJB"),
+        (["sound", entries["SHOOT.WAV"], os.path.join(work, "x.HJB")], "but it would hold a WAV sound; name it .WAV"),
+        (["picture", source, os.path.join(work, "none", "OUT.JPG")],
+         f"there is no folder '{os.path.join(work, 'none')}' to write"),
+    ]
+    files = sorted(os.listdir(work))
+    before = {name: read(os.path.join(work, name)) for name in files}
+    for args, message in cases:
+        result = run_off_a_terminal(*args)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err and err.count("\n") == 1, f"{args}: {output(result)}"
+        assert result.stdout == b"", f"{args}: did work before refusing: {output(result)}"
+        assert sorted(os.listdir(work)) == files, f"{args}: {sorted(os.listdir(work))}"
+        for name, content in before.items():
+            assert read(os.path.join(work, name)) == content, f"{args} changed {name}"
+
+    # Told, or onto a file that holds nothing, the command replaces OUT with what it makes.
+    empty = os.path.join(work, "empty.jpg")
+    write(empty, b"")
+    for args in (["picture", source, mine["canyon.jpg"], "--force"],
+                 ["sound", os.path.join(CONTENT, "IN01.WAV"), mine["shot.wav"], "-y"],
+                 ["mesh", obj, mine["CUBE.HJB"], "-y"], ["picture", source, empty]):
+        result = run_off_a_terminal(*args)
+        assert result.returncode == 0, f"{args}: {output(result)}"
+    assert jpeg_size(read(mine["canyon.jpg"])) == (8, 6) and jpeg_size(read(empty)) == (8, 6)
+    assert len(parse_mesh(read(mine["CUBE.HJB"]))[0]) == 8, "the mesh is not the cube's"
+    assert read(mine["shot.wav"]) != before["shot.wav"] and read(mine["shot.wav"])[8:12] == b"WAVE"
+
+
+def answer_on_a_terminal(args, answer):
+    """Runs the tool with a terminal for standard input and error, waits for its question, answers it and
+    returns (exit status, what it said on the terminal)."""
+    main, secondary = pty.openpty()
+    proc = subprocess.Popen([ASSETS, *args], stdin=secondary, stdout=subprocess.DEVNULL, stderr=secondary)
+    os.close(secondary)
+    said = b""
+    deadline = time.monotonic() + 60 * xvfb.TIMEOUT_SCALE
+
+    def read_some():
+        nonlocal said
+        if select.select([main], [], [], 0.1)[0]:
+            try:
+                chunk = os.read(main, 4096)
+            except OSError:  # the terminal is gone with the program
+                chunk = b""
+            said += chunk
+            return bool(chunk)
+        return proc.poll() is None
+
+    while b"[y/N] " not in said:
+        assert read_some() and time.monotonic() < deadline, f"{args}: no question, said {said!r}"
+    os.write(main, answer + b"\n")
+    proc.wait(timeout=60 * xvfb.TIMEOUT_SCALE)
+    while read_some():
+        pass
+    os.close(main)
+    return proc.returncode, said.decode().replace("\r\n", "\n")
+
+
+@xvfb.sanitizers("address")
+def test_on_a_terminal_the_conversion_asks_before_it_replaces_a_file():
+    work, source, _ = folder_of_inputs()
+    photo = os.path.join(work, "canyon.jpg")
+    shutil.copy(os.path.join(CONTENT, "PIC04.JPG"), photo)
+    before = read(photo)
+    for answer in (b"n", b"", b"yes please"):
+        code, said = answer_on_a_terminal(["picture", source, photo], answer)
+        assert code == 1 and f"'{photo}' exists; replace it? [y/N] " in said, (answer, said)
+        assert f"'{photo}' is left as it was" in said and read(photo) == before, (answer, said)
+    code, said = answer_on_a_terminal(["picture", source, photo], b"y")
+    assert code == 0 and jpeg_size(read(photo)) == (8, 6), said
+
+
+@xvfb.sanitizers("address")
+def test_pack_refuses_what_its_command_line_tells_before_making_any_content():
+    """Every DIR or OUT that cannot be read or written is named at once, exit 1, never by an abort."""
+    work = folder()
+    mine = os.path.join(work, "mine")
+    os.mkdir(mine)
+    odd = folder()  # what the cases need beside the folder that must stay as it is
+    loop = os.path.join(odd, "loop")
+    os.symlink("loop", loop)
+    gone = os.path.join(odd, "gone")
+    os.mkdir(gone)
+    long_name = os.path.join(work, "n" * 256)
+    too_long = os.path.join(work, "/".join(["d" * 200] * 21), "data")
+    cases = [([mine, mine], f"'{mine}' is the folder of your files itself; name the pack to write, such as {mine}/data"),
+             ([mine, os.path.join(work, "build", "data")], f"there is no folder '{work}/build' to write '{work}/build/data' in"),
+             ([os.path.join(work, "nothing"), os.path.join(work, "data")], f"there is no folder '{work}/nothing'"),
+             ([mine, os.path.join(work, "data"), "--base", os.path.join(work, "none")], f"there is no folder '{work}/none'"),
+             ([loop, os.path.join(work, "data")], f"cannot read the folder '{loop}': Too many levels of symbolic links"),
+             ([mine, os.path.join(work, "data"), "--base", loop], f"cannot read the folder '{loop}': Too many levels"),
+             ([mine, os.path.join(loop, "data")], f"cannot write '{loop}/data': Too many levels of symbolic links"),
+             ([mine, long_name], f"cannot write '{long_name}': File name too long"),
+             ([mine, too_long], f"cannot write '{too_long}': File name too long"),
+             ([mine, "data"], "cannot write 'data': the working folder has been deleted")]
+    for args, message in cases:
+        if args[1] == "data":  # run in a working folder removed just before
+            result = subprocess.run(["sh", "-c", 'rmdir "$PWD" && exec "$@"', "sh", ASSETS, "pack", *args],
+                                    cwd=gone, stdin=subprocess.DEVNULL, capture_output=True, timeout=120)
+        else:
+            result = run_off_a_terminal("pack", *args)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err and err.count("\n") == 1, f"{args}: {output(result)}"
+        assert b"generating" not in result.stdout, f"{args}: made content first: {output(result)}"
+        assert sorted(os.listdir(work)) == ["mine"] and not os.listdir(mine), os.listdir(work)
+
+
 @xvfb.sanitizers("address")
 def test_mesh_reports_its_size_and_warns_far_from_the_cameras_frame():
     work = folder()
@@ -385,7 +580,7 @@ def test_mesh_reports_its_size_and_warns_far_from_the_cameras_frame():
                                           (["--scale", "2"], "4 x 4 x 4", "(0, 0, 0)", True),
                                           (["--fit", "100"], "100 x 100 x 100", "(0, 0, 0)", False),
                                           (["--scale", "30"], "60 x 60 x 60", "(0, 0, 0)", False)):
-        result = run(ASSETS, "mesh", obj, out, *options)
+        result = run(ASSETS, "mesh", obj, out, *options, "--force")
         text = result.stdout.decode()
         assert result.returncode == 0, output(result)
         assert f"{size} across, centred at {centre}" in text, (options, text)
@@ -394,7 +589,7 @@ def test_mesh_reports_its_size_and_warns_far_from_the_cameras_frame():
     moved = os.path.join(work, "moved.obj")
     write(moved, b"v 10 0 0\nv 12 0 0\nv 10 2 0\nf 1 2 3\n")
     for options, centre in (([], "(11, 1, 0)"), (["--center"], "(0, 0, 0)")):
-        result = run(ASSETS, "mesh", moved, out, *options)
+        result = run(ASSETS, "mesh", moved, out, *options, "--force")
         assert f"centred at {centre}" in result.stdout.decode(), (options, output(result))
 
 
@@ -402,7 +597,7 @@ def rgb_of(path):
     """A picture's pixels as 8-bit RGB rows, read by ffmpeg; and its width and height."""
     width, height = jpeg_size(read(path))
     result = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                            capture_output=True, timeout=60)
+                            capture_output=True, timeout=xvfb.scaled(60))
     assert result.returncode == 0, result.stderr.decode()
     return width, height, result.stdout
 
@@ -426,7 +621,7 @@ def test_pictures_keep_their_shape_and_transparency_turns_black():
              (["--size", "128x64", "--stretch"], "stretched", [((8, 32), "white"), ((119, 32), "black")]),
              (["--size", "128x64", "--crop"], "cropped to its middle 64 x 32", [((8, 32), "white"), ((127, 32), "black")])]
     for options, said, samples in cases:
-        result = run(ASSETS, "picture", square, out, *options)
+        result = run(ASSETS, "picture", square, out, *options, "--force")
         assert result.returncode == 0 and said in result.stdout.decode(), (options, output(result))
         width, height, pixels = rgb_of(out)
         assert (width, height) == ((128, 64) if options else (64, 64)), (options, width, height)

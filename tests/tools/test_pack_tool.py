@@ -9,7 +9,6 @@ import struct
 import subprocess
 import sys
 import tempfile
-import time
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -30,11 +29,17 @@ INPUTS = ["/usr/share/common-licenses/GPL-3", "/usr/share/common-licenses/Apache
 
 def run(*args, cwd=None):
     # A hang guard: compressing takes seconds here, ten times as long in the sanitizer builds on a busy machine.
-    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=300)
+    return subprocess.run([TOOL, *args], capture_output=True, cwd=cwd, timeout=xvfb.scaled(300))
 
 
 def folder():
     return tempfile.mkdtemp(prefix="afterglow-pack-tool-")
+
+
+def run_in_deleted_folder(cwd, *args):
+    """Runs the tool in the folder cwd, removed just before: a working folder deleted under the user."""
+    return subprocess.run(["sh", "-c", 'rmdir "$PWD" && exec "$@"', "sh", TOOL, *args], cwd=cwd,
+                          capture_output=True, timeout=300)
 
 
 def build(out, *extra):
@@ -71,7 +76,7 @@ def test_both_forms_list_extract_and_verify_byte_for_byte():
             to_stdout = run("extract", out, name)
             assert to_stdout.returncode == 0, to_stdout.stderr.decode()
             assert to_stdout.stdout == read(path), f"{form}: {name} differs"
-            target = os.path.join(work, name + ".out")
+            target = os.path.join(work, f"{name}.{form}.out")
             assert run("extract", out, name.lower(), "-o", target).returncode == 0
             assert read(target) == read(path), f"{form}: {name} via -o differs"
 
@@ -110,6 +115,30 @@ def test_verify_catches_a_flipped_byte_anywhere_that_matters():
         assert result.returncode == 1, f"offset {offset}: {result.stdout.decode()}"
         assert result.stdout.decode().count("\n") >= 1, f"offset {offset}: no problem line"
         assert "data: " in result.stderr.decode(), result.stderr.decode()
+
+
+def test_a_pack_that_would_not_run_the_demo_is_written_with_one_warning():
+    work = folder()
+    content = os.path.join(BUILD, "content")
+    default = [os.path.join(content, name) for name in sorted(os.listdir(content))]
+    padding = os.path.join(work, "PAD.BIN")
+    with open(padding, "wb") as f:
+        f.write(random.Random(3).randbytes(2000000))
+    for case, files, says in (("the default content", default, None),
+                              ("two megabytes more", default + [padding], "demo arena: start-up needs"),
+                              ("files of another kind", INPUTS, "WORDS.JPG: missing; the demo loads it")):
+        out = os.path.join(work, "data")
+        result = run("build", out, *files, "--store")
+        err = result.stderr.decode()
+        assert result.returncode == 0, f"{case}: {err}"
+        verified = run("verify", "--demo", out)
+        assert (verified.returncode == 0) == (says is None), f"{case}: {verified.stdout.decode()}"
+        if says is None:
+            assert err == "", f"{case}: {err}"
+            continue
+        assert err.count("\n") == 1 and err.startswith(f"afterglow-pack: warning: '{out}' would fail 'verify --demo': "), \
+            f"{case}: {err}"
+        assert says in err and f"verify --demo {out}" in err, f"{case}: {err}"
 
 
 @xvfb.sanitizers("address")
@@ -166,7 +195,7 @@ def test_command_lines_and_their_exit_status():
         (["extract", pack, "NOT-THERE"], 1, "no entry named 'NOT-THERE'"),
         (["list", os.path.join(work, "missing")], 1, "cannot open '" + os.path.join(work, "missing") +
          "': No such file or directory"),
-        (["verify", work], 1, "is not a regular file"),
+        (["verify", work], 1, "is a folder, not a regular file"),
         (["build", x, INPUTS[0], same_name], 1, "have the same name once letters are folded"),
         (["build", x, os.path.join(work, "nothing")], 1, "cannot open '" + os.path.join(work, "nothing") + "'"),
         (["build", x, os.path.join(work, "nothing")], 1, "'" + x + "' is not written"),
@@ -263,6 +292,80 @@ def test_overwrites_leave_the_users_file_as_it_was():
     assert read(files[0]).startswith(read(pack)[:4])
 
 
+CONTENT = os.path.join(BUILD, "content")
+
+
+@xvfb.sanitizers("address")
+def test_extract_replaces_a_file_only_when_told_and_never_one_of_another_kind():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build_result = run("build", pack, os.path.join(CONTENT, "PIC00.JPG"), os.path.join(CONTENT, "SHIP.HJB"), "--store")
+    assert build_result.returncode == 0, build_result.stderr.decode()
+    photo, song, ship = (os.path.join(work, name) for name in ("photo.jpg", "song", "ship.hjb"))
+    shutil.copy(os.path.join(CONTENT, "PIC04.JPG"), photo)
+    shutil.copy(os.path.join(CONTENT, "MUSIC1.MP3"), song)
+    shutil.copy(os.path.join(CONTENT, "DDD.HJB"), ship)
+    files = sorted(os.listdir(work))
+    before = {name: read(os.path.join(work, name)) for name in files}
+    cases = [(["PIC00.JPG", "-o", photo], f"'{photo}' exists; --force (or -y) replaces it"),
+             (["SHIP.HJB", "-o", ship], f"'{ship}' exists; --force (or -y) replaces it"),
+             (["PIC00.JPG", "-o", song, "--force"], "it holds an MP3 audio, not the entry PIC00.JPG (a JPEG picture)"),
+             (["SHIP.HJB", "-o", photo, "-y"], "but it would hold the entry SHIP.HJB (a mesh entry); name it .HJB"),
+             (["PIC00.JPG", "-o", os.path.join(work, "x.mp3")], "but it would hold the entry PIC00.JPG"),
+             (["PIC00.JPG", "-o", os.path.join(work, "none", "x.jpg")], f"there is no folder '{work}/none'")]
+    for args, message in cases:
+        result = subprocess.run([TOOL, "extract", pack, *args], stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=xvfb.scaled(60))
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err and err.count("\n") == 1, f"{args}: {err}"
+        assert sorted(os.listdir(work)) == files, f"{args}: {os.listdir(work)}"
+        for name, content in before.items():
+            assert read(os.path.join(work, name)) == content, f"{args} changed {name}"
+    for name, out, flag in (("PIC00.JPG", photo, "--force"), ("SHIP.HJB", ship, "-y")):
+        assert run("extract", pack, name, "-o", out, flag).returncode == 0
+        assert read(out) == read(os.path.join(CONTENT, name)), f"{name} was not extracted over {out}"
+    assert run("extract", pack, "PIC00.JPG", "--force").returncode == 2, "--force without -o is a wrong line"
+
+
+@xvfb.sanitizers("address")
+def test_build_refuses_an_out_it_cannot_write_before_compressing():
+    """Each OUT that no file can be made at is refused at once, with a message naming it and exit 1: never
+    after the work, and never by an abort."""
+    work = folder()
+    odd = folder()  # what the cases need, apart from the folder that must stay empty
+    os.symlink("loop", os.path.join(odd, "loop"))
+    gone = os.path.join(odd, "gone")
+    os.mkdir(gone)
+    too_long = os.path.join(work, "/".join(["d" * 200] * 21), "data")
+    cases = [(os.path.join(work, "none", "data"), None, f"there is no folder '{work}/none' to write"),
+             (work, None, f"'{work}' is a folder"),
+             (os.path.join(odd, "loop", "data"), None, f"cannot write '{odd}/loop/data': Too many levels of symbolic links"),
+             (os.path.join(work, "n" * 256), None, f"cannot write '{work}/{'n' * 256}': File name too long"),
+             (too_long, None, f"cannot write '{too_long}': File name too long"),
+             ("data", gone, "cannot write 'data': the working folder has been deleted")]
+    # A FILE that is missing is found only once OUT is let through.
+    files = [*INPUTS, os.path.join(odd, "missing")]
+    for out, cwd, message in cases:
+        result = run_in_deleted_folder(cwd, "build", out, *files) if cwd else run("build", out, *files)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and message in err, f"{out[:80]}: {err}"
+        assert err.count("\n") == 2 and f"'{out}' is " in err.splitlines()[1], f"{out[:80]}: {err}"
+        assert os.listdir(work) == [], os.listdir(work)
+
+
+def compressing(pid, size):
+    """Whether the tool has taken its signals (it blocks them for a thread of its own that waits for them)
+    and has read that many bytes of input, which it compresses before it writes anything."""
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            blocked = int(next(line for line in f if line.startswith("SigBlk:")).split()[1], 16)
+        with open(f"/proc/{pid}/io") as f:
+            read = int(next(line for line in f if line.startswith("rchar:")).split()[1])
+    except (OSError, StopIteration):
+        return False  # ended meanwhile
+    return all(blocked & 1 << (number - 1) for number in (signal.SIGINT, signal.SIGTERM)) and read >= size
+
+
 @xvfb.sanitizers("address")
 def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_temporary():
     """SIGINT or SIGTERM in the middle of the compression, before anything is written: exit status 128 + the
@@ -278,10 +381,11 @@ def test_a_build_interrupted_while_compressing_keeps_the_old_pack_and_leaves_no_
         f.write(" ".join(words))
     for signal_number in (signal.SIGINT, signal.SIGTERM):
         proc = subprocess.Popen([TOOL, "build", pack, big], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        time.sleep(1.0)
-        assert proc.poll() is None, "the build ended before it could be interrupted"
+        xvfb.wait_until(lambda: compressing(proc.pid, os.path.getsize(big)), "the build compressing", proc=proc,
+                        interval=0.01)
+        assert not any(name.startswith("data.") for name in os.listdir(work)), "the build is writing already"
         proc.send_signal(signal_number)
-        _, err = proc.communicate(timeout=60)
+        _, err = proc.communicate(timeout=xvfb.scaled(60))
         assert proc.returncode == 128 + signal_number, (proc.returncode, err)
         assert f"ended by {signal_number.name}".encode() in err, err
         assert read(pack) == before, f"{signal_number!r} changed the pack"
@@ -320,7 +424,7 @@ def test_an_interrupted_build_leaves_the_old_pack_whole_and_no_temporary_file():
         while proc.poll() is None and not any(name.startswith("data.") for name in os.listdir(work)):
             pass
         proc.send_signal(number)
-        _, err = proc.communicate(timeout=60)
+        _, err = proc.communicate(timeout=xvfb.scaled(60))
         assert sorted(os.listdir(work)) == ["big.bin", "data"], f"left beside the pack: {os.listdir(work)}"
         if proc.returncode == 0:  # the rename came first: the new pack, whole
             assert run("verify", pack).returncode == 0
@@ -352,21 +456,127 @@ def test_extract_writes_a_named_pipe_in_place():
     os.mkfifo(pipe)
     reader = subprocess.Popen(["cat", pipe], stdout=subprocess.PIPE)
     result = run("extract", pack, os.path.basename(INPUTS[0]), "-o", pipe)
-    out, _ = reader.communicate(timeout=30)
+    out, _ = reader.communicate(timeout=xvfb.scaled(30))
     assert result.returncode == 0, result.stderr.decode()
     assert out == read(INPUTS[0])
     assert stat.S_ISFIFO(os.stat(pipe).st_mode), "the pipe was replaced by a file"
     assert sorted(os.listdir(work)) == ["data", "pipe"], os.listdir(work)
 
 
+@xvfb.sanitizers("address")
+def test_a_pipe_or_a_device_to_read_is_refused_without_waiting_on_it():
+    """A named pipe that nobody writes to would hold the open for ever; it is refused at once, as a device is,
+    naming it, exit 1."""
+    work = folder()
+    pipe = os.path.join(work, "pipe")
+    os.mkfifo(pipe)
+    out = os.path.join(work, "out")
+    for path, kind in ((pipe, "a named pipe"), ("/dev/zero", "a device")):
+        for args in (["list", path], ["verify", path], ["verify", "--demo", path], ["extract", path, "X"],
+                     ["build", out, INPUTS[0], path]):
+            result = subprocess.run([TOOL, *args], capture_output=True, timeout=60 * xvfb.TIMEOUT_SCALE)
+            err = result.stderr.decode()
+            assert result.returncode == 1 and f"'{path}' is {kind}, not a regular file" in err, f"{args}: {err}"
+    assert sorted(os.listdir(work)) == ["pipe"], os.listdir(work)
+
+
+@xvfb.sanitizers("address")
+def test_a_replaced_pack_keeps_its_mode_and_owner_and_a_link_is_replaced_only_when_told():
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack, "--store")
+    os.chmod(pack, 0o600)
+    owner = (65534, 65534) if os.geteuid() == 0 else (os.getuid(), os.getgid())  # nobody, where root may
+    os.chown(pack, *owner)
+    assert run("build", pack, INPUTS[1], "--store").returncode == 0
+    info = os.stat(pack)
+    assert stat.S_IMODE(info.st_mode) == 0o600 and (info.st_uid, info.st_gid) == owner, oct(info.st_mode)
+
+    # A second name of the pack, and a link to it: each replaced only with --force, which gives OUT a file of
+    # its own and leaves the other name, or what the link points to, as it was.
+    hard, soft = os.path.join(work, "hard"), os.path.join(work, "soft")
+    os.link(pack, hard)
+    os.symlink("data", soft)
+    before = read(pack)
+    for out, message in ((hard, f"'{hard}' is one of 2 names of one file (hard links); --force (or -y) gives"),
+                         (soft, f"'{soft}' is a symbolic link to 'data'; --force (or -y) replaces the link")):
+        result = run("build", out, INPUTS[2], "--store")
+        assert result.returncode == 1 and message in result.stderr.decode(), result.stderr.decode()
+        assert read(pack) == before and read(out) == before, f"{out} changed"
+        result = run("build", out, INPUTS[2], "--store", "--force")
+        assert result.returncode == 0, result.stderr.decode()
+        assert read(out) != before and read(pack) == before, f"{out}: the other name changed"
+    assert not os.path.islink(soft) and os.stat(pack).st_nlink == 1
+    # The same for an extraction, which replaces a file only when told anyway.
+    shutil.copy(INPUTS[2], hard)
+    os.link(hard, os.path.join(work, "second"))
+    os.remove(soft)
+    os.symlink("hard", soft)
+    for out, message in ((hard, f"'{hard}' is one of 2 names"), (soft, f"'{soft}' is a symbolic link to 'hard'")):
+        result = run("extract", pack, "Apache-2.0", "-o", out)
+        assert result.returncode == 1 and message in result.stderr.decode(), result.stderr.decode()
+        assert read(out) == read(INPUTS[2]), f"{out} changed"
+
+
+@xvfb.sanitizers("address")
+def test_outputs_of_the_longest_names_a_folder_holds_are_written():
+    """The temporary file beside OUT is named after it, cut short so that an OUT of up to 255 bytes works."""
+    work = folder()
+    pack = os.path.join(work, "data")
+    build(pack, "--store")
+    for length in (248, 249, 252, 255):
+        name = os.path.join(work, "p" * length)
+        assert run("build", name, INPUTS[0], "--store").returncode == 0, length
+        assert run("build", name, INPUTS[1], "--store").returncode == 0, f"{length}: replacing it"
+        assert run("verify", name).returncode == 0, length
+        entry = os.path.join(work, "e" * length)
+        result = run("extract", name, "Apache-2.0", "-o", entry)
+        assert result.returncode == 0 and read(entry) == read(INPUTS[1]), f"{length}: {result.stderr.decode()}"
+        os.remove(name)
+        os.remove(entry)
+    assert sorted(os.listdir(work)) == ["data"], os.listdir(work)
+
+
+@xvfb.sanitizers("address")
+def test_a_damaged_entry_never_takes_the_place_of_an_existing_file():
+    """What a damaged entry yields goes to standard output or a new file, with exit 1; an existing file named
+    with -o is left as it was, even with --force."""
+    work = folder()
+    path = os.path.join(work, "damaged")
+    with open(path, "wb") as f:
+        f.write(claiming_archive([(b"CUT", b"half of it", 1000)]))
+    kept = os.path.join(work, "kept")
+    with open(kept, "wb") as f:
+        f.write(b"the user's file")
+    damage = f"{path}: the entry 'CUT' is damaged: it yields 10 of the 1000 bytes its header gives"
+    for out, flags, written, message in ((kept, ["--force"], b"the user's file", f"; '{kept}' is left as it was"),
+                                         (os.path.join(work, "new"), [], b"half of it", ", and only those are written")):
+        result = run("extract", path, "CUT", "-o", out, *flags)
+        err = result.stderr.decode()
+        assert result.returncode == 1 and damage + message in err and err.count("\n") == 1, err
+        assert read(out) == written, out
+    assert sorted(os.listdir(work)) == ["damaged", "kept", "new"], os.listdir(work)
+
+
+def header(block_type, flags, body):
+    """A block header with its CRC, for archives made by hand."""
+    size = 7 + len(body)
+    fields = struct.pack("<BHH", block_type, flags, size) + body
+    return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
+
+
+def claiming_archive(entries):
+    """A plain archive of stored entries (name, data, the size the header claims), each claim as it is."""
+    archive = MARKER + header(0x73, 0, struct.pack("<HI", 0, 0))
+    for name, data, claimed in entries:
+        body = struct.pack("<IIBIIBBHI", len(data), claimed, 2, 0, 0, 20, 0x30, len(name), 0x20) + name
+        archive += header(0x74, 0x8000, body) + data
+    return archive
+
+
 def other_writer_archive(entries):
     """A plain archive as another writer lays it out: a main header with a comment, Unix host, mode bits
     as attributes, and extended-time fields between each name and its data."""
-    def header(block_type, flags, body):
-        size = 7 + len(body)
-        fields = struct.pack("<BHH", block_type, flags, size) + body
-        return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
-
     out = [MARKER + header(0x73, 0x0002, struct.pack("<HI", 0, 0) + b"comment")]
     for name, data in entries:
         times = b"\x00\xf0\x01\x02\x03"
@@ -380,16 +590,7 @@ def other_writer_archive(entries):
 def test_sizes_that_headers_claim_cost_no_memory():
     """Entries of a few bytes whose headers claim a gigabyte each: verify and extract report the short
     entries without touching memory for what the headers claim."""
-    def header(block_type, flags, body):
-        size = 7 + len(body)
-        fields = struct.pack("<BHH", block_type, flags, size) + body
-        return struct.pack("<H", zlib.crc32(fields) & 0xFFFF) + fields
-
-    archive = MARKER + header(0x73, 0, struct.pack("<HI", 0, 0))
-    for k in range(8):
-        name, data = b"BIG%d" % k, b"tiny"
-        body = struct.pack("<IIBIIBBHI", len(data), (1 << 30) - k, 2, 0, 0, 20, 0x30, len(name), 0x20) + name
-        archive += header(0x74, 0x8000, body) + data
+    archive = claiming_archive([(b"BIG%d" % k, b"tiny", (1 << 30) - k) for k in range(8)])
     path = os.path.join(folder(), "claims")
     with open(path, "wb") as f:
         f.write(archive)
@@ -469,7 +670,7 @@ def test_every_program_fails_when_its_standard_output_cannot_be_written():
     for command, program in cases:
         for target, code in (("/dev/full", 1), ("/dev/null", 0)):
             with open(target, "w") as out:
-                done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, text=True, timeout=60)
+                done = subprocess.run(command, stdout=out, stderr=subprocess.PIPE, text=True, timeout=xvfb.scaled(60))
             said = f"{program}: cannot write standard output" in done.stderr
             if done.returncode != code or said != (code == 1):
                 wrong.append(f"{' '.join(command[1:])} > {target}: exit {done.returncode}, {done.stderr!r}")

@@ -8,13 +8,18 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
-#include "clock/mp3.h"
+#include "platform/mp3.h"
 
 namespace {
 
 // Rates a file may state; anything outside is damage, not audio.
 constexpr int lowestRate = 1000, highestRate = 768000;
 constexpr int mostChannels = 64;
+// Decoding to measure a length stops counting here, past three hours of 48 kHz stereo: a few seconds of
+// work even for a file that packs long runs of one value into a few bytes.
+constexpr size_t longestMeasuredSamples = size_t(1) << 30;
+// A length stated beyond a day is no length: a cut Ogg file's is a number read from damage.
+constexpr double longestStatedSeconds = 86400;
 
 struct MemoryFile {
     const uint8_t* bytes;
@@ -160,31 +165,33 @@ bool decodeWithSndfile(const uint8_t* bytes, size_t size, double start, double m
         sf_close(file);
         return false;
     }
-    source = {formatName(info.format), info.samplerate, info.channels, double(info.frames) / info.samplerate};
     // Scaled floats: integer formats come as -1..1, and floating-point files are kept as they are, their
     // peaks clipped only at the end.
     sf_command(file, SFC_SET_NORM_FLOAT, nullptr, SF_TRUE);
-    sf_count_t first = sf_count_t(start * info.samplerate);
-    if (first > 0 && sf_seek(file, first, SEEK_SET) < 0) {
-        // Streams that cannot seek are read up to the start.
-        std::vector<float> skipped(size_t(info.channels) * 4096);
-        for (sf_count_t left = first; left > 0;) {
-            sf_count_t n = sf_readf_float(file, skipped.data(), std::min<sf_count_t>(left, 4096));
-            if (n <= 0)
-                break;
-            left -= n;
-        }
-    }
-    std::vector<float> frames;
-    std::vector<float> block(size_t(info.channels) * 8192);
-    size_t wanted = size_t(std::ceil(maxSeconds * info.samplerate));
-    while (frames.size() / size_t(info.channels) < wanted) {
-        sf_count_t n = sf_readf_float(file, block.data(), 8192);
+    // The whole file is decoded from its first frame: those before the start are passed over and those after
+    // the wanted ones only counted, so that the length is what the file holds. libsndfile takes an Ogg
+    // file's length from its last page, which a cut file does not have, and a FLAC file's from its header.
+    const size_t channels = size_t(info.channels), first = size_t(start * info.samplerate);
+    const size_t wanted = size_t(std::ceil(maxSeconds * info.samplerate));
+    const size_t mostFrames = longestMeasuredSamples / channels;
+    constexpr size_t blockFrames = 8192;
+    std::vector<float> frames, block(channels * blockFrames);
+    size_t decoded = 0;
+    while (decoded < mostFrames) {
+        sf_count_t n = sf_readf_float(file, block.data(), sf_count_t(blockFrames));
         if (n <= 0)
             break;
-        frames.insert(frames.end(), block.begin(), block.begin() + std::ptrdiff_t(n * info.channels));
+        size_t from = std::max(decoded, first), to = std::min(decoded + size_t(n), first + wanted);
+        if (from < to)
+            frames.insert(frames.end(), block.begin() + std::ptrdiff_t((from - decoded) * channels),
+                          block.begin() + std::ptrdiff_t((to - decoded) * channels));
+        decoded += size_t(n);
     }
-    frames.resize(std::min(frames.size(), wanted * size_t(info.channels)));
+    source = {formatName(info.format), info.samplerate, info.channels, double(decoded) / info.samplerate, 0,
+              decoded >= mostFrames};
+    // A few milliseconds short is an encoder's rounding, not a cut.
+    if (info.frames > 0 && size_t(info.frames) > decoded + size_t(info.samplerate / 100) && !source.atLeast)
+        source.statedSeconds = double(info.frames) / info.samplerate;
     // Floating-point files can hold infinities and NaNs, which would poison the resampler and the
     // conversion to 16 bits; they are silence here. Finite samples far beyond full scale (a damaged file's
     // 1e38) would overflow to infinity when mixed and resampled: they are held to a thousand times full
@@ -270,8 +277,13 @@ bool resample(std::vector<float>& stereo, int fromRate, int toRate, std::string&
 
 std::string describeSource(const AudioSource& source)
 {
-    char length[40];
-    std::snprintf(length, sizeof length, "%.2f s", source.seconds);
+    char length[80];
+    int used = std::snprintf(length, sizeof length, "%.2f s%s", source.seconds, source.atLeast ? " or more" : "");
+    if (source.statedSeconds > longestStatedSeconds)
+        std::snprintf(length + used, sizeof length - size_t(used), ", cut short");
+    else if (source.statedSeconds > 0)
+        std::snprintf(length + used, sizeof length - size_t(used), ", cut short of the %.2f s it states",
+                      source.statedSeconds);
     return source.format + ", " + std::to_string(source.rate) + " Hz, " + std::to_string(source.channels) +
            (source.channels == 1 ? " channel, " : " channels, ") + length;
 }

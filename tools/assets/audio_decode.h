@@ -11,10 +11,12 @@
 constexpr int trackRate = 44100;   // the tracks' rate
 
 struct AudioSource {
-    std::string format;    // "FLAC", "Ogg Vorbis", ...
+    std::string format;         // "FLAC", "Ogg Vorbis", ...
     int rate = 0;
     int channels = 0;
-    double seconds = 0;    // the whole file's length
+    double seconds = 0;         // the whole file's length, as it decodes
+    double statedSeconds = 0;   // the longer length the file states when it is cut short; 0 otherwise
+    bool atLeast = false;       // so long that decoding stopped counting: it holds seconds or more
 };
 
 struct DecodedAudio {
@@ -22,7 +24,7 @@ struct DecodedAudio {
     std::vector<float> stereo;   // interleaved left and right at the rate asked for, from the start asked for
 };
 
-// "FLAC, 48000 Hz, 2 channels, 252.50 s"
+// "FLAC, 48000 Hz, 2 channels, 252.50 s", and ", cut short of the 300.00 s it states" where it is
 std::string describeSource(const AudioSource& source);
 
 // Decodes at most maxSeconds of the file from startSeconds on. False with the reason (what the bytes are,

@@ -1,6 +1,6 @@
 #include "generate.h"
 
-#include "file_io.h"
+#include "shell/file_io.h"
 
 #include <chrono>
 #include <cstdio>

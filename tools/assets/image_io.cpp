@@ -1,22 +1,33 @@
 #include "image_io.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 
-#include "file_io.h"
-#include "file_kind.h"
 #include "picture_formats.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 namespace {
 
+// The largest JPEG read, at a reduced scale; libjpeg skips the detail that scaling down throws away, so
+// the pixels it gives stay within the import limit.
+constexpr int64_t largestReducedSide = 16384;
+// The memory libjpeg may take for its own work: the coefficients of a progressive file, held whole, come
+// to 6 bytes a pixel at full colour resolution (1.6 GB at 16384 x 16384).
+constexpr long largestJpegWork = 1L << 30;
+
 struct JpegError {
-    jpeg_error_mgr manager;
+    jpeg_error_mgr manager;  // first: the library hands back a pointer to it
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    char damage[JMSG_LENGTH_MAX];         // the first warning that pixels are lost; empty: none
+    std::vector<std::string>* warnings;   // the others, each once
 };
 
 void onJpegError(j_common_ptr info)
@@ -24,6 +35,45 @@ void onJpegError(j_common_ptr info)
     JpegError* error = reinterpret_cast<JpegError*>(info->err);
     info->err->format_message(info, error->message);
     longjmp(error->jump, 1);
+}
+
+// The warnings by which libjpeg says that it went past damaged or missing picture data, filling what it
+// lost with grey: a cut file, a scan that ends early, codes that do not decode. Its other warnings are
+// about markers that it reads around, and the picture is whole.
+bool losesPixels(int code)
+{
+    switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_EXTRANEOUS_DATA:  // also where a damaged scan made the decoder stop short of its end
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Level -1 is a warning; higher levels are trace output, which is never shown. libjpeg would print
+// warnings on standard error itself, without the file's name; they are kept for the caller instead.
+void onJpegMessage(j_common_ptr info, int level)
+{
+    if (level >= 0)
+        return;
+    JpegError* error = reinterpret_cast<JpegError*>(info->err);
+    char text[JMSG_LENGTH_MAX];
+    info->err->format_message(info, text);
+    // The caller puts its own "warning:" before it.
+    const char* said = std::strncmp(text, "Warning: ", 9) == 0 ? text + 9 : text;
+    if (losesPixels(info->err->msg_code)) {
+        if (!error->damage[0])
+            std::snprintf(error->damage, sizeof error->damage, "%s", said);
+    } else if (std::find(error->warnings->begin(), error->warnings->end(), said) == error->warnings->end()) {
+        error->warnings->push_back(said);
+    }
 }
 
 // Photoshop and the programs after it write CMYK JPEGs with an Adobe marker and every ink inverted (255 is
@@ -42,24 +92,60 @@ void inksToRgb(const uint8_t* inks, uint8_t* rgb, JDIMENSION width, bool inverte
     }
 }
 
-bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
+// The eighths of its size a JPEG is decoded at: all of them when it fits the import limit; else the fewest
+// whose decoding covers the size wanted on both sides, or the most that fit the limit.
+unsigned decodeEighths(jpeg_decompress_struct& info, int wantWidth, int wantHeight)
+{
+    std::string unused;
+    if (!tooLarge(info.image_width, info.image_height, unused))
+        return 8;
+    unsigned chosen = 1;
+    for (unsigned eighths = 1; eighths < 8; ++eighths) {
+        info.scale_num = eighths;
+        info.scale_denom = 8;
+        jpeg_calc_output_dimensions(&info);
+        if (eighths > 1 && tooLarge(info.output_width, info.output_height, unused))
+            break;
+        chosen = eighths;
+        if (wantWidth > 0 && info.output_width >= JDIMENSION(wantWidth) && info.output_height >= JDIMENSION(wantHeight))
+            break;
+    }
+    return chosen;
+}
+
+bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error, PictureReading& reading)
 {
     jpeg_decompress_struct info;
-    JpegError jerr;
+    JpegError jerr{};
     info.err = jpeg_std_error(&jerr.manager);
     jerr.manager.error_exit = onJpegError;
+    jerr.manager.emit_message = onJpegMessage;
+    jerr.warnings = &reading.warnings;
     if (setjmp(jerr.jump)) {
-        error = std::string("not a readable JPEG: ") + jerr.message;
+        error = jerr.manager.msg_code == JERR_NO_BACKING_STORE
+                    ? "a progressive JPEG of " + std::to_string(info.image_width) + " x " +
+                          std::to_string(info.image_height) + " needs more than " +
+                          std::to_string(largestJpegWork >> 20) + " MB to decode"
+                    : std::string("not a readable JPEG: ") + jerr.message;
         jpeg_destroy_decompress(&info);
         return false;
     }
     jpeg_create_decompress(&info);
+    info.mem->max_memory_to_use = largestJpegWork;
     jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
     jpeg_read_header(&info, TRUE);
-    if (tooLarge(info.image_width, info.image_height, error)) {
+    reading.fileWidth = int(info.image_width);
+    reading.fileHeight = int(info.image_height);
+    if (info.image_width > largestReducedSide || info.image_height > largestReducedSide) {
+        error = "JPEG picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+                " is larger than " + std::to_string(largestReducedSide) +
+                " pixels on a side, the most read (at a reduced scale)";
         jpeg_destroy_decompress(&info);
         return false;
     }
+    reading.eighths = int(decodeEighths(info, reading.width, reading.height));
+    info.scale_num = unsigned(reading.eighths);
+    info.scale_denom = 8;
     // libjpeg turns greyscale and YCbCr into RGB itself, but gives CMYK and YCCK only as CMYK.
     bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -80,6 +166,10 @@ bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
     }
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
+    if (jerr.damage[0]) {
+        error = std::string("a damaged JPEG, cut short or with lost data: ") + jerr.damage;
+        return false;
+    }
     return true;
 }
 
@@ -160,6 +250,14 @@ bool decodePng(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::stri
     return read;
 }
 
+// What the bytes are instead of a picture.
+bool refuseFormat(const FileFormat& format, std::string& error)
+{
+    error = (format.name[0] ? describedFormat(format) + ", not a picture" : std::string("not a picture")) +
+            " (PNG, JPEG, WebP, TIFF, BMP and GIF are read)";
+    return false;
+}
+
 }  // namespace
 
 std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality)
@@ -194,25 +292,33 @@ std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality)
     return bytes;
 }
 
-bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
+bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error,
+                   PictureReading* reading)
 {
+    PictureReading unused;
+    PictureReading& read = reading ? *reading : unused;
+    read.eighths = 8;
     static const uint8_t pngSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
-        return decodePng(bytes, picture, error);
     if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-        return decodeJpeg(bytes, picture, error);
-    std::string format = sniffFormat(bytes.data(), bytes.size()).name;
-    if (format == "WebP picture")
-        return decodeWebp(bytes, picture, error);
-    if (format == "TIFF picture")
-        return decodeTiff(bytes, picture, error);
-    if (format == "BMP picture")
-        return decodeBmp(bytes, picture, error);
-    if (format == "GIF picture")
-        return decodeGif(bytes, picture, error);
-    error = (format.empty() ? std::string("not a picture") : "a " + format + ", not a picture") +
-            " (PNG, JPEG, WebP, TIFF, BMP and GIF are read)";
-    return false;
+        return decodeJpeg(bytes, picture, error, read);
+    bool decoded = false;
+    FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
+    std::string format = sniffed.name;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), pngSignature, 8) == 0)
+        decoded = decodePng(bytes, picture, error);
+    else if (format == "WebP picture")
+        decoded = decodeWebp(bytes, picture, error);
+    else if (format == "TIFF picture")
+        decoded = decodeTiff(bytes, picture, error);
+    else if (format == "BMP picture")
+        decoded = decodeBmp(bytes, picture, error);
+    else if (format == "GIF picture")
+        decoded = decodeGif(bytes, picture, error);
+    else
+        return refuseFormat(sniffed, error);
+    read.fileWidth = picture.width;
+    read.fileHeight = picture.height;
+    return decoded;
 }
 
 std::vector<uint8_t> encodePng(const RgbPicture& picture, const std::vector<uint8_t>& alpha)

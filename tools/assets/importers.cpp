@@ -1,15 +1,17 @@
 #include "importers.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <numeric>
 
-#include "file_io.h"
-#include "file_kind.h"
 #include "image_io.h"
 #include "mesh_fit.h"
+#include "model_counts.h"
 #include "model_import.h"
+#include "pack_file.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 namespace {
 
@@ -88,39 +90,42 @@ std::string shapePicture(RgbPicture& picture, const PictureImportOptions& option
 
 }  // namespace
 
-bool outputNameAllowed(const std::string& inPath, const std::string& outPath, FileKind kind, const char* written,
-                       std::initializer_list<const char*> extensions)
+bool deliverImport(const std::string& outPath, const std::vector<uint8_t>& bytes, std::vector<uint8_t>* into,
+                   std::string& error)
 {
-    if (sameFile(inPath, outPath))
-        return refuse(outPath, "it is the input file itself; it is left as it was");
-    if (kindOfExtension(outPath) != kind)
-        return true;
-    std::string extension = outPath.substr(outPath.rfind('.') + 1);
-    for (char& c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    for (const char* allowed : extensions)
-        if (extension == allowed)
-            return true;
-    std::string wanted = *extensions.begin();
-    for (char& c : wanted)
-        c = char(std::toupper(static_cast<unsigned char>(c)));
-    return refuse(outPath, "its extension is another format's, but it would hold " + std::string(written) +
-                               "; name it ." + wanted);
+    if (!into)
+        return writeWholeFile(outPath, bytes, error);
+    *into = bytes;
+    return true;
 }
 
-bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options)
+MadeFile meshMade()
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::model, "a mesh entry", {"hjb"}))
-        return false;
+    return {"a mesh entry", {"hjb"}, [](const std::vector<uint8_t>& head, uint64_t size) {
+                return size == head.size() && holdsMeshEntry(head);
+            }};
+}
+
+MadeFile pictureMade() { return madeOfFormat("a JPEG picture", "JPEG picture", {"jpg", "jpeg"}); }
+MadeFile trackMade() { return madeOfFormat("an MP3 track", "MP3 audio", {"mp3"}); }
+MadeFile soundMade() { return madeOfFormat("a WAV sound", "WAV audio", {"wav"}); }
+
+bool importMesh(const std::string& inPath, const std::string& outPath, const MeshImportOptions& options,
+                std::vector<uint8_t>* into)
+{
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(inPath, bytes, error))
         return refuse(error);
     FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
     if (sniffed.kind != FileKind::unknown && sniffed.kind != FileKind::model)
-        return refuse(inPath, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
+        return refuse(inPath, describedFormat(sniffed) + " of " + sizeText(bytes.size()) +
                                   ", not a model (glTF, OBJ, FBX, STL, PLY, 3DS, Collada and others are read)");
     ImportedModel model;
+    if (!modelCountsFit(bytes, error)) {
+        std::string format = modelFormatName(inPath);
+        return refuse(inPath, (format.empty() ? "" : format + " file of " + sizeText(bytes.size()) + ": ") + error);
+    }
     if (!readModelFile(inPath, model, error))
         return refuse(inPath, (model.format.empty() ? "" : model.format + " file of " + sizeText(bytes.size()) + ": ") +
                                   error);
@@ -145,7 +150,7 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
     }
     scaleMesh(mesh, scale);
     std::vector<uint8_t> entry = encodeMeshEntry(mesh);
-    if (!writeWholeFile(outPath, entry, error))
+    if (!deliverImport(outPath, entry, into, error))
         return refuse(error);
     if (simplified.simplified)
         std::printf("%s: simplified from %zu vertices and %zu triangles to %zu and %zu, deviating at most %.2f%% of "
@@ -167,24 +172,33 @@ bool importMesh(const std::string& inPath, const std::string& outPath, const Mes
     return true;
 }
 
-bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options)
+bool importPicture(const std::string& inPath, const std::string& outPath, const PictureImportOptions& options,
+                   std::vector<uint8_t>* into)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::picture, "a JPEG picture", {"jpg", "jpeg"}))
-        return false;
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readWholeFile(inPath, bytes, error))
         return refuse(error);
     RgbPicture picture;
-    if (!decodePicture(bytes, picture, error))
+    PictureReading reading;
+    reading.width = options.width;
+    reading.height = options.height;
+    if (!decodePicture(bytes, picture, error, &reading))
         return refuse(inPath, error);
-    int fromWidth = picture.width, fromHeight = picture.height;
+    for (const std::string& warning : reading.warnings)
+        std::fprintf(stderr, "afterglow-assets: %s: warning: %s\n", inPath.c_str(), warning.c_str());
+    std::string scale;
+    if (reading.eighths != 8) {
+        int divisor = std::gcd(reading.eighths, 8);
+        scale = ", read at " + std::to_string(reading.eighths / divisor) + "/" + std::to_string(8 / divisor) +
+                " of its size (" + std::to_string(picture.width) + " x " + std::to_string(picture.height) + ")";
+    }
     std::string shaped = options.width > 0 ? shapePicture(picture, options) : "";
     std::vector<uint8_t> jpeg = encodeJpeg(picture, options.quality);
-    if (!writeWholeFile(outPath, jpeg, error))
+    if (!deliverImport(outPath, jpeg, into, error))
         return refuse(error);
-    std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s\n", outPath.c_str(), picture.width,
-                picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name, fromWidth,
-                fromHeight, shaped.c_str());
+    std::printf("%s: %d x %d, quality %d, %zu bytes, from a %s of %d x %d%s%s\n", outPath.c_str(), picture.width,
+                picture.height, options.quality, jpeg.size(), sniffFormat(bytes.data(), bytes.size()).name,
+                reading.fileWidth, reading.fileHeight, scale.c_str(), shaped.c_str());
     return true;
 }

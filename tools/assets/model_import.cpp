@@ -1,10 +1,12 @@
 #include "model_import.h"
+#include "model_files.h"
 
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 
 #include <assimp/Importer.hpp>
+#include <assimp/config.h>
 #include <assimp/importerdesc.h>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
@@ -110,15 +112,51 @@ struct Merge {
     }
 };
 
+// What a mesh entry has no place for: animations, skins, cameras and lights. They are removed before the
+// library checks the scene, so that a model is not refused for an animation it would lose anyway (games'
+// exporters write keys past the animation's stated end).
+constexpr int unusedComponents = aiComponent_ANIMATIONS | aiComponent_BONEWEIGHTS | aiComponent_CAMERAS |
+                                 aiComponent_LIGHTS;
+
 void configure(Assimp::Importer& importer)
 {
+    importer.SetIOHandler(new RegularFilesOnly);  // the importer owns it
     // Points and lines are dropped, and so are triangles of no area, which carry no surface to draw.
     importer.SetPropertyInteger(AI_CONFIG_PP_SBP_REMOVE, aiPrimitiveType_POINT | aiPrimitiveType_LINE);
     importer.SetPropertyBool(AI_CONFIG_PP_FD_REMOVE, true);
+    importer.SetPropertyInteger(AI_CONFIG_PP_RVC_FLAGS, unusedComponents);
 }
 
+// The steps after that removal; the check of the scene's structure runs first among them, before any step
+// relies on it.
 constexpr unsigned importSteps = aiProcess_Triangulate | aiProcess_JoinIdenticalVertices | aiProcess_SortByPType |
                                  aiProcess_FindDegenerates | aiProcess_GenUVCoords | aiProcess_ValidateDataStructure;
+
+// Texture coordinates that are all one point (an exporter's single "vt 0 0") map no picture onto the
+// model: it gets the generated mapping, exactly as a model without any does.
+void dropSinglePointCoordinates(ImportedModel& model)
+{
+    const MeshCorner* first = nullptr;
+    for (size_t f = 0; f < model.mesh.faces.size(); ++f) {
+        if (!model.textured[f])
+            continue;
+        for (const MeshCorner& corner : model.mesh.faces[f].corners) {
+            if (!first)
+                first = &corner;
+            else if (corner.u != first->u || corner.v != first->v)
+                return;
+        }
+    }
+    for (size_t f = 0; f < model.mesh.faces.size(); ++f) {
+        if (!model.textured[f])
+            continue;
+        model.textured[f] = false;
+        for (MeshCorner& corner : model.mesh.faces[f].corners) {
+            corner.u = 0;
+            corner.v = 1;
+        }
+    }
+}
 
 // "glTF2 Importer" and the like, without the last word.
 std::string readerName(const Assimp::Importer& importer, const std::string& extension)
@@ -155,6 +193,7 @@ bool convertScene(const aiScene* scene, const Assimp::Importer& importer, Import
                 (scene->mNumMeshes ? ", none with a face of three corners and some area)" : ")");
         return false;
     }
+    dropSinglePointCoordinates(model);
     return true;
 }
 
@@ -177,6 +216,9 @@ bool readModelFileHere(const std::string& path, ImportedModel& model, std::strin
     Assimp::Importer importer;
     configure(importer);
     model.format = readerName(importer, extensionOf(path));
-    return convertScene(importer.ReadFile(path, importSteps), importer, model, error);
+    const aiScene* scene = importer.ReadFile(path, aiProcess_RemoveComponent);
+    if (scene)
+        scene = importer.ApplyPostProcessing(importSteps);
+    return convertScene(scene, importer, model, error);
 }
 

@@ -1,19 +1,21 @@
 // Models read in a child process: the Open Asset Import Library's own readers are not safe on hostile
-// files (its binary PLY reader reads out of bounds, its 3DS reader asks for any amount of memory), and a
-// fault there must end a child, not the tool. The child sends the merged mesh back through a pipe, and the
-// parent takes it only once it has checked every count, index and number.
+// files (its binary PLY reader reads out of bounds, its 3DS and DirectX readers fill any amount of memory,
+// its PLY text reader loops on a header without its end), and a fault there must end a child, not the tool;
+// a child that goes over its memory or time is stopped. The child sends the merged mesh back through a
+// pipe, and the parent takes it only once it has checked every count, index and number.
 #include "model_import.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "limited_child.h"
 
 namespace {
 
@@ -22,8 +24,15 @@ namespace {
 constexpr size_t longestText = 65536;
 constexpr size_t largestReport = 1 + 2 * 4 + longestText + largestMergedFaces * 3 * sizeof(Vec3) +
                                  largestMergedFaces * (sizeof(MeshFace) + 1);
-// A reader caught in a loop on a hostile file is stopped after this much processor time.
-constexpr rlim_t readerSeconds = 120;
+// The reader's limits, sized for the largest models users bring (a scan of a few million triangles takes
+// about a gigabyte and a few tens of seconds): beyond them a hostile file is stopped, whether it has the
+// reader fill memory, loop, or wait on something that never comes. AFTERGLOW_MODEL_MEMORY (megabytes) and
+// AFTERGLOW_MODEL_SECONDS (on the clock; the processor time allowed is half of it) change them.
+constexpr uint64_t readerMegabytes = 2048;
+constexpr int readerSeconds = 240;
+// Beyond these a setting is a slip of the keyboard, not a machine.
+constexpr uint64_t mostReaderMegabytes = uint64_t(1) << 24;
+constexpr uint64_t mostReaderSeconds = 86400;
 
 void putBytes(std::vector<uint8_t>& out, const void* data, size_t size)
 {
@@ -136,23 +145,34 @@ bool writeAll(int fd, const std::vector<uint8_t>& bytes)
     return true;
 }
 
-// Everything the child sends, up to largestReport bytes; false when it sends more.
-bool readReport(int fd, std::vector<uint8_t>& bytes)
+const char* failedReader = "the model reader failed on this file (damaged or unsupported";
+
+// A setting's value, or the default with a warning when it is not a whole number from 1 to most.
+uint64_t setting(const char* name, uint64_t fallback, uint64_t most, const char* unit)
 {
-    uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return true;
-        if (bytes.size() + size_t(n) > largestReport)
-            return false;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
+    const char* text = std::getenv(name);
+    if (!text || !*text)
+        return fallback;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long value = std::strtoull(text, &end, 10);
+    if (errno == 0 && *end == 0 && std::isdigit(static_cast<unsigned char>(*text)) && value >= 1 && value <= most)
+        return value;
+    static bool warned = false;
+    if (!warned)
+        std::fprintf(stderr, "afterglow-assets: %s=%s is not a number of %s from 1 to %llu; the model reader takes "
+                             "%llu\n", name, text, unit, static_cast<unsigned long long>(most),
+                     static_cast<unsigned long long>(fallback));
+    warned = true;
+    return fallback;
 }
 
-const char* failedReader = "the model reader failed on this file (damaged or unsupported";
+ChildLimits readerLimits()
+{
+    uint64_t megabytes = setting("AFTERGLOW_MODEL_MEMORY", readerMegabytes, mostReaderMegabytes, "megabytes");
+    int seconds = int(setting("AFTERGLOW_MODEL_SECONDS", readerSeconds, mostReaderSeconds, "seconds"));
+    return {megabytes << 20, std::max(1, seconds / 2), seconds};
+}
 
 }  // namespace
 
@@ -161,53 +181,36 @@ bool readModelFile(const std::string& path, ImportedModel& model, std::string& e
     model = ImportedModel{};
     // The format's name comes from here, so that a refusal names it even when the child sends nothing.
     std::string format = modelFormatName(path);
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        error = std::string("cannot start the model reader: ") + std::strerror(errno);
-        return false;
-    }
-    std::fflush(nullptr);
-    pid_t child = fork();
-    if (child < 0) {
-        error = std::string("cannot start the model reader: ") + std::strerror(errno);
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (child == 0) {
-        close(fds[0]);
-        // A fault of the reader ends the child by its signal in every build: a sanitizer's handler would
-        // turn it into a report and an exit status.
-        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
-            signal(fault, SIG_DFL);
-        struct rlimit limit = {readerSeconds, readerSeconds};
-        setrlimit(RLIMIT_CPU, &limit);
+    const ChildLimits limits = readerLimits();
+    ChildOutcome outcome;
+    auto read = [&path](int fd) {
         ImportedModel read;
         std::string why;
         bool ok = readModelFileHere(path, read, why);
-        _exit(writeAll(fds[1], encodeReport(ok, read, why)) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::vector<uint8_t> report;
-    bool bounded = readReport(fds[0], report);
-    close(fds[0]);
-    if (!bounded)
-        kill(child, SIGKILL);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    model.format = format;
-    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU) {
-        error = "the model reader ran for more than " + std::to_string(readerSeconds) + " s on this file and was stopped";
+        return writeAll(fd, encodeReport(ok, read, why)) ? 0 : 1;
+    };
+    if (!runLimitedChild(limits, largestReport, read, outcome, error)) {
+        error = "cannot start the model reader: " + error;
         return false;
     }
-    if (WIFSIGNALED(status) && bounded) {
-        error = std::string(failedReader) + "; it ended on SIG" + sigabbrev_np(WTERMSIG(status)) + ")";
+    model.format = format;
+    if (std::string limit = limitMet(limits, outcome); !limit.empty()) {
+        error = "the model reader " + limit + " on this file and was stopped (";
+        error += outcome.end == ChildEnd::memory ? "damaged, or far too large; AFTERGLOW_MODEL_MEMORY sets the limit "
+                                                   "in megabytes)"
+                 : outcome.end == ChildEnd::clockTime ? "damaged, far too large, or waiting for a file it names; "
+                                                        "AFTERGLOW_MODEL_SECONDS sets the time limits)"
+                                                      : "damaged, or far too large; AFTERGLOW_MODEL_SECONDS sets the "
+                                                        "time limits)";
+        return false;
+    }
+    if (outcome.end == ChildEnd::signalled) {
+        error = std::string(failedReader) + "; it ended on SIG" + sigabbrev_np(outcome.status) + ")";
         return false;
     }
     ImportedModel received;
     std::string why;
-    if (!bounded || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !decodeReport(report, received, why)) {
+    if (outcome.end != ChildEnd::exited || outcome.status != 0 || !decodeReport(outcome.sent, received, why)) {
         error = std::string(failedReader) + "; what it sent back makes no mesh)";
         return false;
     }
@@ -216,4 +219,3 @@ bool readModelFile(const std::string& path, ImportedModel& model, std::string& e
     error = why;
     return error.empty();
 }
-

@@ -189,9 +189,13 @@ bool decodeTiff(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
     char why[1024] = "";
     bool readable = width > 0 && height > 0 && !tooLarge(width, height, error) && TIFFRGBAImageOK(tiff, why);
     if (readable) {
-        // The RGBA reader gives alpha premultiplied, which is the colour over black.
+        // The RGBA reader gives alpha premultiplied, which is the colour over black. It stops at the first
+        // strip or tile that it cannot read, where it would otherwise leave the rest of the picture black.
+        // An error reported while opening the file did not stop libtiff there; only the read's own count.
         std::vector<uint32_t> raster(size_t(width) * height);
-        readable = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0) == 1;
+        memory.error.clear();
+        readable = TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 1) == 1 &&
+                   memory.error.empty();
         if (readable) {
             picture.width = int(width);
             picture.height = int(height);

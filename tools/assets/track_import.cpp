@@ -5,13 +5,14 @@
 
 #include "assets/arena.h"
 #include "audio_decode.h"
-#include "clock/mp3.h"
 #include "clock/music.h"
 #include "content.h"
-#include "file_io.h"
-#include "file_kind.h"
 #include "importers.h"
 #include "mp3_encode.h"
+#include "mp3_sizes.h"
+#include "platform/mp3.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
 
 namespace {
 
@@ -25,21 +26,28 @@ struct PartTrack {
     bool strictlyAbove;    // the track must play past it, not only up to it
     double seconds;        // the track's length: past the end, so that the check passes with room to spare
     int capacity;          // the buffer the track is extracted into
+    // The bytes the track may take in the default pack, every other entry as it is there: what the fuller
+    // of the start-ups' arenas has free, and what the default track takes now. Measured on the built pack
+    // (the tool's tests say when the default content has changed it); part one's is below its buffer.
+    int64_t defaultRoom;
 };
 
 const PartTrack parts[2] = {
-    {firstTrackEntry, "part one", partOneEnd, false, 63.0, scratchBufferSize},
-    {secondTrackEntry, "part two", partTwoEnd, true, 65.0, secondTrackCapacity},
+    {firstTrackEntry, "part one", partOneEnd, false, 63.0, scratchBufferSize, 2236000},
+    {secondTrackEntry, "part two", partTwoEnd, true, 65.0, secondTrackCapacity, 2293000},
 };
+
+const PartTrack& partTrack(int part) { return parts[part == 2 ? 1 : 0]; }
+
+// An MP3 of the right kind is taken as it is up to this long past the part's own track; a longer one is
+// encoded again, so that it fades out at the part's end instead of being cut there.
+constexpr double asItIsSlackSeconds = 2.0;
 
 // Part one's scene changes, which music made for it can meet.
 constexpr double sceneChanges[] = {citySceneStart, morphSceneStart};
 // A track that has more to play than its part is faded out over this long up to the part's end; a start
 // inside the file fades in over a few milliseconds so that it does not click.
 constexpr double fadeOutSeconds = 3.0, fadeInSeconds = 0.01;
-// Constant bit rates of MPEG-1 layer III, highest first.
-constexpr int bitRates[] = {320, 256, 224, 192, 160, 128, 112, 96, 80, 64, 56, 48, 40, 32};
-
 double unitsToSeconds(double units) { return units * framesPerClockUnit / trackRate; }
 
 std::string grouped(uint64_t value)
@@ -59,14 +67,6 @@ bool refuse(const std::string& path, const std::string& why)
     return false;
 }
 
-// The frames bytes of a stream of that many sample frames takes at a constant bit rate: 1152 frames to an
-// MP3 frame of 144 * rate / 44100 bytes, the encoder's delay and the info frame in front.
-double predictedSize(size_t frames, int kbps)
-{
-    double mp3Frames = std::ceil((double(frames) + 576 + 1152) / 1152) + 1;
-    return mp3Frames * 144.0 * kbps * 1000 / trackRate + 1;
-}
-
 std::vector<int16_t> toPcm(const std::vector<float>& stereo)
 {
     std::vector<int16_t> pcm(stereo.size());
@@ -83,17 +83,81 @@ bool readAudioFile(const std::string& path, std::vector<uint8_t>& bytes)
         return refuse("", error);
     FileFormat sniffed = sniffFormat(bytes.data(), bytes.size());
     if (sniffed.kind != FileKind::unknown && sniffed.kind != FileKind::audio)
-        return refuse(path, std::string("a ") + sniffed.name + " of " + sizeText(bytes.size()) +
+        return refuse(path, describedFormat(sniffed) + " of " + sizeText(bytes.size()) +
                                 ", not audio (WAV, FLAC, Ogg Vorbis, Opus and MP3 are read)");
     return true;
 }
 
+// Why the bytes cannot be the part's track as they are, or "" when they can: an MP3 of 44.1 kHz stereo
+// (the rate and layout the demo's clock counts in), long enough for the part and not far longer, that fits
+// limit bytes.
+std::string notAsItIs(const std::vector<uint8_t>& bytes, const PartTrack& part, int64_t limit)
+{
+    Mp3Info info;
+    if (!probeMp3(bytes.data(), bytes.size(), info))
+        return "not a readable MP3";
+    if (info.format.rate != trackRate || info.format.channels != 2)
+        return "an MP3 of " + std::to_string(info.format.rate) + " Hz and " + std::to_string(info.format.channels) +
+               " channels, where the demo's clock counts 44.1 kHz stereo";
+    double units = double(info.decodedBytes) / bytesPerClockUnit;
+    double seconds = double(info.decodedBytes) / 4 / trackRate;
+    char text[200];
+    if (part.strictlyAbove ? !(units > part.endUnits) : !(units >= part.endUnits)) {
+        std::snprintf(text, sizeof text, "it plays %.2f s, and %s lasts %.2f s", seconds, part.title,
+                      unitsToSeconds(part.endUnits));
+        return text;
+    }
+    if (seconds > part.seconds + asItIsSlackSeconds) {
+        std::snprintf(text, sizeof text, "it plays %.2f s, past the end of %s at %.2f s, where it is faded out",
+                      seconds, part.title, unitsToSeconds(part.endUnits));
+        return text;
+    }
+    if (int64_t(bytes.size()) > limit)
+        return "its " + grouped(bytes.size()) + " bytes are more than the " +
+               grouped(uint64_t(std::max<int64_t>(limit, 0))) + " that fit";
+    return "";
+}
+
+// Where part one's scenes change in the track, and in the file it was made of.
+void printSceneChanges(const std::string& outPath, const std::string& inPath, double start)
+{
+    std::printf("%s: part one's scenes change at ", outPath.c_str());
+    for (size_t i = 0; i < std::size(sceneChanges); ++i)
+        std::printf("%s%.2f s", i ? " and " : "", unitsToSeconds(sceneChanges[i]));
+    std::printf(" of the track (");
+    for (size_t i = 0; i < std::size(sceneChanges); ++i)
+        std::printf("%s%.2f s", i ? " and " : "", start + unitsToSeconds(sceneChanges[i]));
+    std::printf(" into %s); the part ends at %.2f s\n", inPath.c_str(), unitsToSeconds(partOneEnd));
+}
+
 }  // namespace
 
-bool importSample(const std::string& inPath, const std::string& outPath)
+int64_t trackBytesAt(int part, int kbps)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::audio, "a WAV sound", {"wav"}))
-        return false;
+    return int64_t(std::ceil(cbrBytes(partTrack(part).seconds * trackRate, kbps)));
+}
+
+int highestTrackRate(int part, int64_t limit)
+{
+    const PartTrack& track = partTrack(part);
+    for (int rate : mp3BitRates)
+        if (trackBytesAt(part, rate) <= std::min<int64_t>(limit, track.capacity))
+            return rate;
+    return 0;
+}
+
+int64_t trackAsItIs(const std::string& inPath, int part)
+{
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!readWholeFile(inPath, bytes, error) || std::string(sniffFormat(bytes.data(), bytes.size()).name) != "MP3 audio")
+        return -1;
+    const PartTrack& track = partTrack(part);
+    return notAsItIs(bytes, track, track.capacity).empty() ? int64_t(bytes.size()) : -1;
+}
+
+bool importSample(const std::string& inPath, const std::string& outPath, std::vector<uint8_t>* into)
+{
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readAudioFile(inPath, bytes))
@@ -112,7 +176,7 @@ bool importSample(const std::string& inPath, const std::string& outPath)
             mono[mono.size() - fade + i] *= 1 - float(i + 1) / float(fade);
     }
     std::vector<uint8_t> wav = encodeWav(mono, 16);
-    if (!writeWholeFile(outPath, wav, error))
+    if (!deliverImport(outPath, wav, into, error))
         return refuse("", error);
     std::printf("%s: %.2f s of 16-bit mono at %d Hz, %s bytes, from %s (%s)%s\n", outPath.c_str(),
                 double(mono.size()) / effectRate, effectRate, grouped(wav.size()).c_str(), inPath.c_str(),
@@ -120,15 +184,43 @@ bool importSample(const std::string& inPath, const std::string& outPath)
     return true;
 }
 
-bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options)
+bool importTrack(const std::string& inPath, const std::string& outPath, const TrackImportOptions& options,
+                 std::vector<uint8_t>* into)
 {
-    if (!outputNameAllowed(inPath, outPath, FileKind::audio, "an MP3 track", {"mp3"}))
-        return false;
-    const PartTrack& part = parts[options.part == 2 ? 1 : 0];
+    const PartTrack& part = partTrack(options.part);
     std::vector<uint8_t> bytes;
     std::string error;
     if (!readAudioFile(inPath, bytes))
         return false;
+    // The room is the pack's being made, or for a track made on its own the default pack's.
+    const bool packRoom = options.room.has_value();
+    const int64_t room = options.room.value_or(part.defaultRoom);
+    const int64_t limit = std::min<int64_t>(room, part.capacity);
+    const std::string roomText = grouped(uint64_t(std::max<int64_t>(room, 0))) + " bytes that " +
+                                 (packRoom ? "the pack being made" : "the default pack") + " leaves for " +
+                                 part.title + "'s track";
+
+    // An MP3 made for the part is taken as it is, without losing anything to a second encoding.
+    bool mp3 = std::string(sniffFormat(bytes.data(), bytes.size()).name) == "MP3 audio";
+    if (mp3 && options.bitRate == 0 && options.start == 0) {
+        std::string why = notAsItIs(bytes, part, limit);
+        if (why.empty()) {
+            Mp3Info info;
+            probeMp3(bytes.data(), bytes.size(), info);
+            if (!deliverImport(outPath, bytes, into, error))
+                return refuse("", error);
+            double seconds = double(info.decodedBytes) / 4 / trackRate;
+            std::printf("%s: %s track, taken as it is, %.2f s (%.1f clock units; %s ends at %.0f), about %.0f kbit/s, "
+                        "%s of %s bytes\n",
+                        outPath.c_str(), part.title, seconds, double(info.decodedBytes) / bytesPerClockUnit, part.title,
+                        part.endUnits, double(bytes.size()) * 8 / seconds / 1000, grouped(bytes.size()).c_str(),
+                        grouped(uint64_t(part.capacity)).c_str());
+            if (options.part != 2)
+                printSceneChanges(outPath, inPath, 0);
+            return true;
+        }
+        std::printf("%s: encoded again, not taken as it is: %s\n", inPath.c_str(), why.c_str());
+    }
 
     // What the track plays of the file: up to the part's end, where a longer file is faded out.
     const double endSeconds = unitsToSeconds(part.endUnits);
@@ -160,34 +252,80 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
     stereo.resize(totalFrames * 2, 0.0f);
     std::vector<int16_t> pcm = toPcm(stereo);
 
-    // The highest constant bit rate whose stream fits the part's buffer.
-    std::vector<uint8_t> mp3;
+    // The rate asked for, or the highest constant bit rate whose stream fits both the part's buffer and the
+    // room; where none fits the room, the lowest, and the pack's check tells what else would have to give.
+    std::vector<uint8_t> track;
     int kbps = 0;
-    for (int rate : bitRates) {
-        if (predictedSize(totalFrames, rate) > part.capacity)
-            continue;
-        mp3 = encodeMp3(pcm, trackRate, rate);
-        if (mp3.size() <= size_t(part.capacity)) {
-            kbps = rate;
-            break;
+    bool shortOfRoom = false;
+    int sourceRate = 0;  // an MP3's own rate, which its encoding does not go above
+    if (options.bitRate > 0) {
+        kbps = options.bitRate;
+        track = encodeMp3(pcm, trackRate, kbps);
+        if (track.size() > size_t(part.capacity)) {
+            int fits = highestTrackRate(options.part, part.capacity);
+            return refuse(outPath, "at " + std::to_string(kbps) + " kbit/s the track takes " + grouped(track.size()) +
+                                       " bytes, more than the " + grouped(uint64_t(part.capacity)) +
+                                       "-byte buffer it is played from" +
+                                       (fits ? "; --bitrate " + std::to_string(fits) + " fits it" : ""));
+        }
+    } else {
+        // An MP3 encoded again gains nothing from a higher rate than its own: it would only take more room.
+        if (mp3 && audio.source.seconds > 0)
+            for (int rate : mp3BitRates)
+                if (rate >= 0.97 * double(bytes.size()) * 8 / audio.source.seconds / 1000)
+                    sourceRate = rate;
+        for (int rate : mp3BitRates) {
+            if (trackBytesAt(options.part, rate) > limit || (sourceRate && rate > sourceRate))
+                continue;
+            track = encodeMp3(pcm, trackRate, rate);
+            if (int64_t(track.size()) <= limit) {
+                kbps = rate;
+                break;
+            }
+        }
+        if (kbps == 0) {
+            kbps = std::end(mp3BitRates)[-1];
+            track = encodeMp3(pcm, trackRate, kbps);
+            shortOfRoom = true;
+            if (track.size() > size_t(part.capacity))
+                return refuse(outPath, "no bit rate makes the track fit " + grouped(uint64_t(part.capacity)) + " bytes");
         }
     }
-    if (kbps == 0)
-        return refuse(outPath, "no bit rate makes the track fit " + grouped(uint64_t(part.capacity)) + " bytes");
 
     // The length as the pack check and the demo measure it, from the decoded stream.
     Mp3Info info;
-    if (!probeMp3(mp3.data(), mp3.size(), info))
+    if (!probeMp3(track.data(), track.size(), info))
         return refuse(outPath, "the encoded track does not decode");
     double units = double(info.decodedBytes) / bytesPerClockUnit;
     if (part.strictlyAbove ? !(units > part.endUnits) : !(units >= part.endUnits))
         return refuse(outPath, "the encoded track plays only " + std::to_string(units) + " clock units");
-    if (!writeWholeFile(outPath, mp3, error))
+    if (!deliverImport(outPath, track, into, error))
         return refuse("", error);
 
     std::printf("%s: %s track, %.2f s (%.1f clock units; %s ends at %.0f), %d kbit/s, %s of %s bytes\n",
                 outPath.c_str(), part.title, double(info.decodedBytes) / 4 / trackRate, units, part.title,
-                part.endUnits, kbps, grouped(mp3.size()).c_str(), grouped(uint64_t(part.capacity)).c_str());
+                part.endUnits, kbps, grouped(track.size()).c_str(), grouped(uint64_t(part.capacity)).c_str());
+    // Why this rate: the room where it was what held the rate down, or where the track does not fit it.
+    int highest = highestTrackRate(options.part, part.capacity);
+    if (shortOfRoom)
+        std::printf("%s: %d kbit/s, the lowest rate: %s leaves %s bytes for %s's track\n", outPath.c_str(), kbps,
+                    packRoom ? "the pack being made" : "the default pack",
+                    room > 0 ? ("only " + grouped(uint64_t(room))).c_str() : "no", part.title);
+    else if (int64_t(track.size()) > room) {
+        int fits = highestTrackRate(options.part, room);
+        std::printf("%s: warning: %s bytes, %s more than the %s; a pack of it needs as much less elsewhere "
+                    "(smaller pictures)%s\n",
+                    outPath.c_str(), grouped(track.size()).c_str(), grouped(uint64_t(int64_t(track.size()) - room)).c_str(),
+                    roomText.c_str(), fits ? (", or --bitrate " + std::to_string(fits)).c_str() : "");
+    }
+    else if (sourceRate && kbps == sourceRate && kbps < highestTrackRate(options.part, limit))
+        std::printf("%s: %d kbit/s, the rate of the MP3 it is made of\n", outPath.c_str(), kbps);
+    else if (options.bitRate == 0 && kbps < highest)
+        std::printf("%s: %d kbit/s, the highest rate whose track fits the %s (at %d kbit/s, the most its buffer holds, "
+                    "it takes %s)%s\n",
+                    outPath.c_str(), kbps, roomText.c_str(), highest,
+                    grouped(uint64_t(trackBytesAt(options.part, highest))).c_str(),
+                    packRoom ? "" : "; --bitrate chooses another");
     double playedSeconds = double(played) / trackRate;
     std::printf("%s: %s; plays %.2f s to %.2f s of it", inPath.c_str(), describeSource(audio.source).c_str(),
                 options.start, options.start + playedSeconds);
@@ -196,14 +334,7 @@ bool importTrack(const std::string& inPath, const std::string& outPath, const Tr
     if (played < totalFrames)
         std::printf(", then %.2f s of silence", double(totalFrames - played) / trackRate);
     std::printf("\n");
-    if (options.part != 2) {
-        std::printf("%s: part one's scenes change at", outPath.c_str());
-        for (double change : sceneChanges)
-            std::printf(" %.2f s", unitsToSeconds(change));
-        std::printf(" of the track (");
-        for (size_t i = 0; i < std::size(sceneChanges); ++i)
-            std::printf("%s%.2f s", i ? " and " : "", options.start + unitsToSeconds(sceneChanges[i]));
-        std::printf(" into %s); the part ends at %.2f s\n", inPath.c_str(), endSeconds);
-    }
+    if (options.part != 2)
+        printSceneChanges(outPath, inPath, options.start);
     return true;
 }

@@ -3,6 +3,8 @@
 #include "demo_check.h"
 #include "encoder.h"
 #include "pack_file.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
 #include "verify.h"
 #include "writer.h"
 
@@ -11,6 +13,8 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <unistd.h>
 
@@ -69,6 +73,20 @@ static void showBuildProgress(size_t entry, uint64_t done, uint64_t total, void*
                      total ? int(100 * done / total) : 100, total / 1e6);
 }
 
+// What `verify --demo` would find wrong with the archive, as one line; empty when it would pass. A pack is
+// built to be played, so a build says so at once, but writes the pack all the same: it may be meant for
+// something else, or be one step of several.
+static std::string demoCheckWarning(const std::string& out, const std::vector<uint8_t>& archive)
+{
+    std::vector<std::string> problems = verifyForDemo(archive).problems;
+    if (problems.empty())
+        return "";
+    size_t more = problems.size() - 1;
+    return "'" + out + "' would fail 'verify --demo': " + problems[0] +
+           (more ? " (and " + std::to_string(more) + (more == 1 ? " more problem" : " more problems") + ")" : "") +
+           "; '" + toolName + " verify --demo " + out + "' lists every figure";
+}
+
 // A build that fails says why, then what became of OUT, so that a log shows the outcome on its own line.
 static int buildFailed(const std::string& out, const std::string& why)
 {
@@ -118,6 +136,8 @@ int buildCommand(const Invocation& invocation)
     if (archive.size() > INT32_MAX)
         return buildFailed(out, "the archive would be more than 2 GiB");
     bool plain = invocation.has("--plain");
+    // Checked before it is scrambled and written, so that an interrupted build leaves either pack whole.
+    std::string warning = demoCheckWarning(out, archive);
     if (!plain)
         scrambleArchive(archive, seed);
     std::string error;
@@ -129,6 +149,10 @@ int buildCommand(const Invocation& invocation)
     else
         std::printf("%s: data pack, %s, %zu bytes, seed 0x%08" PRIx32 "\n", out.c_str(),
                     entryCount(entries.size()).c_str(), archive.size(), seed);
+    if (!warning.empty()) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: warning: %s\n", toolName, warning.c_str());
+    }
     return 0;
 }
 
@@ -189,6 +213,27 @@ int listCommand(const Invocation& invocation)
     return 0;
 }
 
+// What extract writes: the entry's bytes, told by their format, or as a mesh entry, which has no mark.
+static MadeFile entryMade(const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    FileFormat format = sniffFormat(bytes.data(), bytes.size());
+    bool mesh = !format.name[0] && holdsMeshEntry(bytes);
+    std::string extension = extensionOf(name);
+    std::vector<std::string> extensions;
+    if (!extension.empty())
+        extensions = {extension};
+    if (extension == "jpg" || extension == "jpeg")
+        extensions = {extension, extension == "jpg" ? "jpeg" : "jpg"};
+    std::string kind = format.name[0] ? describedFormat(format) : mesh ? "a mesh entry" : "";
+    std::string what = "the entry " + printableName(name.c_str()) + (kind.empty() ? "" : " (" + kind + ")");
+    return {what, extensions, [format, mesh](const std::vector<uint8_t>& head, uint64_t size) {
+                FileFormat found = sniffFormat(head.data(), head.size());
+                if (format.name[0])
+                    return std::strcmp(found.name, format.name) == 0;
+                return !found.name[0] && (size == head.size() && holdsMeshEntry(head)) == mesh;
+            }};
+}
+
 int extractCommand(const Invocation& invocation)
 {
     const std::string& path = invocation.operands[0];
@@ -214,20 +259,29 @@ int extractCommand(const Invocation& invocation)
                     " bytes, more than can be extracted");
     if (extracted == 0 && found->unpackedSize > 0)
         return fail(path + ": the entry '" + name + "' yields nothing");
-    if (invocation.has("--output") && sameFile(invocation.value("--output"), path))
-        return fail("'" + invocation.value("--output") + "' is the pack itself; it is left as it was");
+    bool toFile = invocation.has("--output");
+    const std::string& out = invocation.value("--output");
+    if (toFile && sameFile(out, path))
+        return fail("'" + out + "' is the pack itself; it is left as it was");
+    if (toFile && !outputAllowed(toolName, "", out, entryMade(found->name, bytes), invocation.has("--force")))
+        return 1;
 
-    // What a damaged entry yields is still written, as the best there is, but the command fails.
+    // What a damaged entry yields is still written, as the best there is, but the command fails; it never
+    // takes the place of a file that is there already.
+    bool damaged = extracted != found->unpackedSize;
+    std::string damage = path + ": the entry '" + name + "' is damaged: it yields " + std::to_string(extracted) +
+                         " of the " + std::to_string(found->unpackedSize) + " bytes its header gives";
+    struct stat existing;
+    if (damaged && toFile && stat(out.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+        return fail(damage + "; '" + out + "' is left as it was (name a new file to have what it yields)");
     std::string error;
-    if (invocation.has("--output") && !writeWholeFile(invocation.value("--output"), bytes, error))
+    if (toFile && !writeWholeFile(out, bytes, error))
         return fail(error);
-    if (!invocation.has("--output") &&
-        ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
-         std::fflush(stdout) != 0))
+    if (!toFile && ((!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) ||
+                    std::fflush(stdout) != 0))
         return fail("cannot write to standard output");
-    if (extracted != found->unpackedSize)
-        return fail(path + ": the entry '" + name + "' is damaged: it yields " + std::to_string(extracted) + " of the " +
-                    std::to_string(found->unpackedSize) + " bytes its header gives, and only those are written");
+    if (damaged)
+        return fail(damage + ", and only those are written");
     return 0;
 }
 

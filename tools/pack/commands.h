@@ -1,7 +1,7 @@
 // The commands of afterglow-pack.
 #pragma once
 
-#include "command_line.h"
+#include "program/command_line.h"
 
 int buildCommand(const Invocation& invocation);
 int listCommand(const Invocation& invocation);

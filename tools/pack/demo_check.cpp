@@ -1,5 +1,7 @@
 #include "demo_check.h"
 
+#include "mp3_sizes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -8,13 +10,15 @@
 
 #include "archive/archive.h"
 #include "assets/arena.h"
-#include "assets/jpeg_decode.h"
+#include "assets/image.h"
 #include "assets/mesh.h"
-#include "clock/mp3.h"
 #include "clock/music.h"
 #include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
 #include "game/manifest.h"
+#include "pack_file.h"
+#include "platform/jpeg_decode.h"
+#include "platform/mp3.h"
 
 namespace {
 
@@ -107,6 +111,7 @@ struct Checker {
         int64_t arenaBytes = -1;   // -1: missing or not readable
     };
     std::map<std::string, PictureSize> pictures;
+    std::map<std::string, double> trackSeconds;  // of the tracks that play
 
     // A picture's size and its pixels' arena block; each picture is read and reported once.
     PictureSize picture(const char* name, const char* mode)
@@ -118,13 +123,44 @@ struct Checker {
         std::vector<uint8_t> bytes;
         if (extract(name, scratchBufferSize, mode, bytes)) {
             JpegStatus status = readJpegSize(bytes.data(), bytes.size(), &size.width, &size.height);
-            if (status.code != 0 || size.width <= 0 || size.height <= 0)
-                problem(std::string(name) + ": not a readable JPEG (" + status.text + ")");
-            else
+            if (status.code != 0 || size.width <= 0 || size.height <= 0) {
+                problem(std::string(name) + ": not a readable JPEG (" + status.text + ")" + errorBox(mode, status));
+            } else {
                 size.arenaBytes = aligned(int64_t(size.width) * size.height * 4);
+                decodeWhole(name, mode, bytes, size);
+            }
         }
         pictures[name] = size;
         return size;
+    }
+
+    // The whole picture through the start-up's own decoder, which the start-up shows its "Error!" box for
+    // whenever it complains, also of a cut or damaged picture that it decodes past. A picture larger than
+    // the start-up's arena never reaches the decoder: the start-up stops for memory first, as the arena's
+    // figure tells.
+    void decodeWhole(const char* name, const char* mode, const std::vector<uint8_t>& bytes, const PictureSize& size)
+    {
+        if (size.arenaBytes > arenaSizeOf(mode))
+            return;
+        std::vector<uint8_t> rgba(size_t(size.width) * size_t(size.height) * 4);
+        JpegStatus status = decodeJpeg(bytes.data(), bytes.size(), rgba.data(), size.width, size.height);
+        if (status.code != 0)
+            problem(std::string(name) + ": the picture does not decode whole (" + status.text + ")" +
+                    errorBox(mode, status));
+    }
+
+    // What the start-up shows for a decoder's failure, as the box says it.
+    static std::string errorBox(const char* mode, const JpegStatus& status)
+    {
+        if (status.code == 0)
+            return "";
+        return std::string("; the ") + mode + " shows \"" + errorBoxText(jpegErrorText, status.code) +
+               "\" in its \"Error!\" box";
+    }
+
+    static int64_t arenaSizeOf(const char* mode)
+    {
+        return std::string(mode) == "game" ? interactiveArenaSize : demoArenaSize;
     }
 
     int64_t mesh(const char* name)
@@ -154,6 +190,8 @@ struct Checker {
             return;
         }
         double length = double(info.decodedBytes) / bytesPerClockUnit;
+        if (bytesPerSecond(info.format) > 0)
+            trackSeconds[name] = double(info.decodedBytes) / bytesPerSecond(info.format);
         char line[200];
         std::snprintf(line, sizeof line, "%s: %.1f clock units (%s %.0f), %d Hz, %d channels, %s of %s bytes", name, length,
                       strictlyAbove ? "more than" : "at least", units, info.format.rate, info.format.channels,
@@ -167,26 +205,103 @@ struct Checker {
         }
     }
 
-    void budget(const char* mode, int64_t used, int64_t size, const std::string& parts)
+    // The figure, and where the start-up does not fit, a problem that says what takes the room (takes) and
+    // what would make it fit.
+    void budget(const char* mode, int64_t used, int64_t size, const std::string& parts, const std::string& takes)
     {
         figures.push_back({std::string(mode) + " arena: " + grouped(used) + " of " + grouped(size) + " bytes (" + parts + ")",
                            used <= size});
         if (used > size)
             problem(std::string(mode) + " arena: start-up needs " + grouped(used) + " bytes, " + grouped(used - size) +
-                    " more than its " + grouped(size));
+                    " more than its " + grouped(size) + ": " + takes + "; it fits with " + grouped(used - size) +
+                    " bytes less: " + waysToSave(used - size));
+    }
+
+    // The pack and its largest entries, by the bytes they take in it.
+    std::string packTakes(int64_t packBytes) const
+    {
+        std::vector<const ArchiveEntry*> largest;
+        for (const ArchiveEntry& entry : report.entries)
+            largest.push_back(&entry);
+        std::stable_sort(largest.begin(), largest.end(),
+                         [](const ArchiveEntry* a, const ArchiveEntry* b) { return a->packedSize > b->packedSize; });
+        std::string text = "the pack takes " + grouped(packBytes);
+        for (size_t i = 0; i < largest.size() && i < 3; ++i)
+            text += (i ? ", " : " (the most ") + printableName(largest[i]->name) + " " + grouped(largest[i]->packedSize);
+        return text + (largest.empty() ? "" : ")");
+    }
+
+    // The largest of the pictures named, with its size, as " (the largest PIC03.JPG, 1024 x 768, with
+    // 3,145,728)"; empty when none of them is readable.
+    template <typename Names>
+    std::string largestPicture(const Names& names)
+    {
+        const char* found = nullptr;
+        PictureSize most;
+        for (const char* name : names) {
+            PictureSize size = picture(name, "demo");
+            if (size.arenaBytes > most.arenaBytes) {
+                most = size;
+                found = name;
+            }
+        }
+        if (!found)
+            return "";
+        return " (the largest " + std::string(found) + ", " + std::to_string(most.width) + " x " +
+               std::to_string(most.height) + ", with " + grouped(most.arenaBytes) + ")";
+    }
+
+    // A track at a lower bit rate where one would save enough, and smaller pictures.
+    std::string waysToSave(int64_t over) const
+    {
+        std::vector<std::string> ways;
+        for (const char* name : {firstTrackEntry, secondTrackEntry}) {
+            const ArchiveEntry* entry = find(name);
+            auto seconds = trackSeconds.find(name);
+            if (!entry || seconds == trackSeconds.end() || seconds->second <= 0)
+                continue;
+            double now = entry->packedSize * 8.0 / seconds->second / 1000;
+            for (int rate : mp3BitRates) {
+                double bytes = cbrBytes(seconds->second * 44100, rate);  // encoded again at the tracks' rate
+                if (rate < now * 0.97 && bytes <= double(entry->packedSize) - double(over)) {
+                    ways.push_back(std::string(name) + " at " + std::to_string(rate) + " kbit/s instead of about " +
+                                   std::to_string(int(now + 0.5)) + " (about " + grouped(int64_t(bytes)) +
+                                   " bytes: afterglow-assets track --bitrate " + std::to_string(rate) + ")");
+                    break;
+                }
+            }
+        }
+        ways.push_back("smaller pictures (a JPEG of lower quality takes less of the pack; fewer pixels take less of "
+                       "the arena)");
+        std::string text;
+        for (size_t i = 0; i < ways.size(); ++i)
+            text += (i ? ", or " : "") + ways[i];
+        return text;
     }
 };
 
 }  // namespace
+
+DemoVerdict verifyForDemo(const std::vector<uint8_t>& image)
+{
+    OwnDecoder decoder;
+    VerifyReport report{asArchive(image), decoder.state.get()};
+    verifyLayout(report);
+    verifyEntries(report);
+    DemoVerdict verdict;
+    verifyDemoNeeds(report, uint32_t(image.size()), verdict.figures, &verdict.use);
+    verdict.problems = std::move(report.problems);
+    return verdict;
+}
 
 std::string figureLine(const DemoFigure& figure)
 {
     return (figure.passes ? "ok    " : "FAIL  ") + figure.text;
 }
 
-void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures)
+void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures, ArenaUse* use)
 {
-    Checker check{report, figures, {}};
+    Checker check{report, figures, {}, {}};
     const int64_t loaded = aligned(unpackWindowSize) + aligned(packSize);
     bool complete = true;
 
@@ -228,10 +343,21 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFi
     check.track(firstTrackEntry, scratchBufferSize, partOneEnd, false);
     check.track(secondTrackEntry, secondTrackCapacity, partTwoEnd, true);
     const int64_t kept = partTwo + meshes + aligned(secondTrackCapacity);
-    check.budget("demo", loaded + std::max(largestPartOne, kept), demoArenaSize,
+    const int64_t packBytes = aligned(packSize), window = aligned(unpackWindowSize);
+    // Part one's pictures come and go before the rest is loaded: where one of them needs more than all
+    // that stays, it is what the arena must hold beside the pack.
+    std::string demoTakes = check.packTakes(packBytes) + ", the decompressor's window " + grouped(window);
+    if (largestPartOne > kept)
+        demoTakes += ", and part one's largest picture in pixels" + check.largestPicture(partOnePictures());
+    else
+        demoTakes += ", part two's pictures " + grouped(partTwo) + " in pixels" + check.largestPicture(partTwoPictures()) +
+                     ", the meshes " + grouped(meshes) + " and the second track's buffer " + grouped(secondTrackCapacity);
+    const int64_t demoUse = loaded + std::max(largestPartOne, kept);
+    check.budget("demo", demoUse, demoArenaSize,
                  "pack and window " + grouped(loaded) + ", part-two pictures " + grouped(partTwo) + ", meshes " +
                      grouped(meshes) + ", second track " + grouped(secondTrackCapacity) +
-                     (complete ? "" : "; incomplete, entries are missing or broken"));
+                     (complete ? "" : "; incomplete, entries are missing or broken"),
+                 demoTakes);
 
     // The game keeps everything it loads.
     int64_t gamePixels = 0;
@@ -245,7 +371,12 @@ void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFi
         std::vector<uint8_t> bytes;
         gameComplete = check.extract(name, scratchBufferSize, "game", bytes) && gameComplete;
     }
-    check.budget("game", loaded + gamePixels, interactiveArenaSize,
+    const int64_t gameUse = loaded + gamePixels;
+    check.budget("game", gameUse, interactiveArenaSize,
                  "pack and window " + grouped(loaded) + ", pictures " + grouped(gamePixels) +
-                     (gameComplete ? "" : "; incomplete, entries are missing or broken"));
+                     (gameComplete ? "" : "; incomplete, entries are missing or broken"),
+                 check.packTakes(packBytes) + ", the decompressor's window " + grouped(window) + " and the game's pictures " +
+                     grouped(gamePixels) + " in pixels");
+    if (use)
+        *use = {demoUse, gameUse};
 }

@@ -1,6 +1,6 @@
 // afterglow-pack: builds, lists, extracts and checks afterglow's data packs with the demo's own reader.
 #include "commands.h"
-#include "shell/signals.h"
+#include "platform/signals.h"
 
 extern const char* const toolName = "afterglow-pack";
 
@@ -28,8 +28,10 @@ static const char buildHelp[] =
     "name as it is spelled. The demo finds entries by name with the letters a-z folded to upper case, so\n"
     "two files whose names differ only in case are refused, and so are names longer than 259 bytes.\n"
     "OUT is written under a temporary name beside it and renamed at the end, so a failure or an interrupt\n"
-    "leaves an old OUT as it was. An OUT that is also one of the FILEs is refused, and so is an existing OUT\n"
-    "that is not a data pack or an archive.\n"
+    "leaves an old OUT as it was; a replaced OUT keeps its permissions. An OUT that is also one of the\n"
+    "FILEs is refused, and so is an existing OUT that is not a data pack or an archive, or is a link. A\n"
+    "pack that would fail 'verify --demo' is written all the same, with one warning line on standard error\n"
+    "that names its first problem.\n"
     "\n"
     "  --seed N   scramble with the seed N (32 bits, decimal or 0x hex) instead of the default 0x1F2E3D4C,\n"
     "             which makes the same files give the same pack. Seeds whose bytes read \"RE~^\" or\n"
@@ -37,7 +39,8 @@ static const char buildHelp[] =
     "  --store    store every entry as it is, without compressing it\n"
     "  --solid    compress the entries as one solid stream\n"
     "  --plain    write the plain archive, not scrambled into a data pack\n"
-    "  --force    replace OUT even when it is not a data pack or an archive\n";
+    "  --force    replace OUT even when it is not a data pack or an archive, or is a link (which gives OUT\n"
+    "             a file of its own); -y is the same\n";
 
 static const char listHelp[] =
     "usage: afterglow-pack list PACK\n"
@@ -48,14 +51,18 @@ static const char listHelp[] =
     "entries before it are listed and the reason follows on standard error, with exit status 1.\n";
 
 static const char extractHelp[] =
-    "usage: afterglow-pack extract PACK NAME [-o FILE]\n"
+    "usage: afterglow-pack extract PACK NAME [-o FILE [--force]]\n"
     "\n"
     "Writes the entry NAME, found as the demo finds it (letters a-z folded to upper case, the first of\n"
     "equal names), to standard output or to FILE. Fails when nothing can be extracted; an entry that\n"
-    "yields fewer bytes than its header gives is written as far as it goes, and the command fails. FILE is\n"
-    "written under a temporary name beside it and renamed at the end; it may not be PACK itself.\n"
+    "yields fewer bytes than its header gives is written as far as it goes, to standard output or a new\n"
+    "FILE (an existing one is left as it was), and the command fails. FILE is written under a temporary\n"
+    "name beside it and renamed at the end; it may not be PACK itself, nor end in another format's\n"
+    "extension than the entry's. An existing FILE is replaced only with --force, or when you say so on a\n"
+    "terminal, and never when it holds something else than the entry (a JPEG entry over an MP3).\n"
     "\n"
-    "  -o, --output FILE   write to FILE instead of standard output\n";
+    "  -o, --output FILE   write to FILE instead of standard output\n"
+    "  -y, --force         replace an existing FILE of the entry's kind\n";
 
 static const char verifyHelp[] =
     "usage: afterglow-pack verify PACK [--demo]\n"
@@ -65,10 +72,12 @@ static const char verifyHelp[] =
     "problem and fails if there is any, else prints a summary.\n"
     "\n"
     "  --demo   also check that the pack can run the demo and the game: every entry they load is there and\n"
-    "           fits its buffer, the pictures decode, WORDS.JPG is 512 wide with 25 strips of 54 rows and\n"
-    "           PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load, MUSIC.MP3 plays at least 3100 clock\n"
-    "           units and MUSIC1.MP3 more than 3200, and each mode's start-up fits its arena (23,000,000\n"
-    "           bytes for the demo, 15,000,000 for the game). Prints each figure, marked ok or FAIL.\n";
+    "           fits its buffer, every picture decodes whole with the demo's decoder (one cut short or\n"
+    "           damaged inside, which the start-up shows its \"Error!\" box for, fails), WORDS.JPG is 512\n"
+    "           wide with 25 strips of 54 rows and PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load,\n"
+    "           MUSIC.MP3 plays at least 3100 clock units and MUSIC1.MP3 more than 3200, and each mode's\n"
+    "           start-up fits its arena (23,000,000 bytes for the demo, 15,000,000 for the game). Prints\n"
+    "           each figure, marked ok or FAIL.\n";
 
 int main(int argc, char** argv)
 {
@@ -76,12 +85,13 @@ int main(int argc, char** argv)
     const ToolSpec tool = {toolName, toolHelp, {
         {"build", 2, -1,
          {{.name = "--seed", .valueName = "N", .form = ValueForm::bits, .high = 32}, {.name = "--store"},
-          {.name = "--solid"}, {.name = "--plain"}, {.name = "--force"}},
+          {.name = "--solid"}, {.name = "--plain"}, forceOption},
          buildHelp, buildCommand,
          {{"--store", "--solid", "--solid compresses the entries as one stream, --store leaves them as they are"}}},
         {"list", 1, 1, {}, listHelp, listCommand},
-        {"extract", 2, 2, {{.name = "--output", .shortName = "-o", .valueName = "FILE", .form = ValueForm::text}},
-         extractHelp, extractCommand},
+        {"extract", 2, 2,
+         {{.name = "--output", .shortName = "-o", .valueName = "FILE", .form = ValueForm::text}, forceOption},
+         extractHelp, extractCommand, {}, {{"--force", "--output", "standard output is never replaced"}}},
         {"verify", 1, 1, {{.name = "--demo"}}, verifyHelp, verifyCommand},
     }};
     return runCommandLine(tool, argc, argv);

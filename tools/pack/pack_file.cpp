@@ -1,13 +1,14 @@
 #include "pack_file.h"
 
 #include "archive/archive_format.h"
+#include "assets/mesh.h"
 #include "assets/pack.h"
-#include "shell/signals.h"
+#include "platform/signals.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 Archive asArchive(const std::vector<uint8_t>& image)
 {
@@ -31,6 +32,12 @@ std::string foldedName(const char* name)
     for (const char* p = name; *p; ++p)
         folded += *p >= 'a' && *p <= 'z' ? static_cast<char>(*p - 32) : *p;
     return folded;
+}
+
+bool holdsMeshEntry(const std::vector<uint8_t>& bytes)
+{
+    return bytes.size() <= UINT32_MAX && !sniffFormat(bytes.data(), bytes.size()).name[0] &&
+           checkMeshEntry(bytes.data(), uint32_t(bytes.size())).empty();
 }
 
 std::string printableName(const char* name)
@@ -67,28 +74,29 @@ bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error)
 // header's block type, once descrambled when the file is not a plain archive.
 static bool startsLikePack(const std::string& path)
 {
-    uint8_t head[10];
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    std::vector<uint8_t> head;
+    if (!readFileHead(path, 10, head) || head.size() < 10)
         return false;
-    bool whole = read(fd, head, sizeof head) == ssize_t(sizeof head);
-    close(fd);
     // Bytes 4 to 6 of the marker block are never scrambled.
-    if (!whole || std::memcmp(head + 4, archiveMarker + 4, 3) != 0)
+    if (std::memcmp(head.data() + 4, archiveMarker + 4, 3) != 0)
         return false;
-    if (!isPlainArchive({head, head + sizeof head}))
-        descramblePack(head, sizeof head);
+    if (!isPlainArchive(head))
+        descramblePack(head.data(), head.size());
     return head[archiveMarkerSize + 2] == mainBlock;
 }
 
 std::string packOutputProblem(const std::string& out, const std::vector<std::string>& inputs, bool force)
 {
-    struct stat target;
-    if (stat(out.c_str(), &target) != 0)
-        return "";
+    if (std::string problem = outputPlaceProblem(out); !problem.empty())
+        return problem;
     for (const std::string& input : inputs)
         if (sameFile(input, out))
             return "'" + out + "' is also one of the inputs";
+    if (std::string link = force ? "" : linkProblem(out); !link.empty())
+        return link;
+    struct stat target;
+    if (stat(out.c_str(), &target) != 0)
+        return "";
     // Devices and pipes are written in place, and an empty file holds nothing to lose.
     if (force || !S_ISREG(target.st_mode) || target.st_size == 0 || startsLikePack(out))
         return "";

@@ -4,7 +4,7 @@
 
 #include "archive/archive.h"
 #include "archive/decoder.h"
-#include "file_io.h"
+#include "shell/file_io.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -40,9 +40,14 @@ bool isPlainArchive(const std::vector<uint8_t>& bytes);
 // that is no data pack or archive at all is refused so.
 bool openPackFile(const std::string& path, LoadedPack& pack, std::string& error);
 
-// Why a pack may not be written to out, or empty when it may: out is one of the inputs, or an existing
-// regular file with something in it that is not a data pack or an archive (which force lets through).
+// Why a pack may not be written to out, or empty when it may: out is a folder or its folder is missing, it
+// is one of the inputs, a link (symbolic, or a file of several names), or an existing regular file with
+// something in it that is not a data pack or an archive (force lets these two through).
 std::string packOutputProblem(const std::string& out, const std::vector<std::string>& inputs, bool force);
+
+// Bytes that read whole as a mesh entry and are nothing else by their first bytes: a mesh entry has no
+// mark of its own.
+bool holdsMeshEntry(const std::vector<uint8_t>& bytes);
 
 // Every file entry of the archive, in order, and how the walk ended.
 ArchiveWalk listAllEntries(const Archive& archive, std::vector<ArchiveEntry>& entries);

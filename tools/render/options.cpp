@@ -1,9 +1,9 @@
 #include "options.h"
 
 #include "clock/timeline_numbers.h"
-#include "command_line.h"
+#include "platform/signals.h"
+#include "program/command_line.h"
 #include "renderer.h"
-#include "shell/signals.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 const char* const renderUsage =
     "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --at T[,T...] [--part 1|2] -o DIR\n"
-    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] --video OUT.mp4\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] [-y] --video OUT.mp4\n"
     "\n"
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
@@ -29,11 +29,14 @@ const char* const renderUsage =
     "                  up to each T, and the frame is drawn at exactly T\n"
     "  --part 1|2      the part that --at counts in (default 1)\n"
     "  -o DIR          folder for the pictures; made if missing\n"
-    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg\n"
+    "  --video OUT     the whole demo, both parts with their music, as a video through ffmpeg, in the\n"
+    "                  container OUT's extension names: .mp4, .m4v, .mkv, .mov or .avi; an existing\n"
+    "                  OUT is replaced only with --force, or when you say so on a terminal, and never\n"
+    "                  when it is no video\n"
+    "  -y, --force     replace an existing video OUT\n"
     "  --preset P      the H.264 encoder's speed, one of x264's presets from ultrafast through veryfast\n"
-    "                  (the default) and fast to veryslow: the encoder takes most of a capture's time,\n"
-    "                  and a slower one makes a somewhat better picture; fast does twice the work of\n"
-    "                  veryfast, and on 15 cores only just keeps up with real time at HD and 60 fps\n"
+    "                  (the default) and fast to veryslow: the encoder takes most of a capture's time;\n"
+    "                  fast does twice the work of veryfast for a somewhat better picture\n"
     "  --jobs N        processes drawing frames side by side (default: four for every five cores,\n"
     "                  which the video's encoders share); each plays the demo from its start and skips\n"
     "                  ahead to its frames, which come out the same as when one process draws them all.\n"
@@ -42,7 +45,8 @@ const char* const renderUsage =
     "\n"
     "Part one ends at 3100 and part two with its first frame past 3200; a time past the end draws the\n"
     "part's last frame, and says so. Files are written under a temporary name beside them and renamed when\n"
-    "complete. Exit status: 0 on success, 1 on a failure, 2 for a wrong command line.\n";
+    "complete, never over the pack played; a video's working files go in TMPDIR (else /tmp). Exit status:\n"
+    "0 on success, 1 on a failure, 2 for a wrong command line.\n";
 
 // x264's presets, fastest first.
 static const char* const encoderPresets[] = {"ultrafast", "superfast", "veryfast", "faster", "fast",
@@ -110,6 +114,7 @@ static int runWithOptions(const Invocation& invocation)
     options.part = int(wholeValue(invocation, "--part", options.part));
     options.outputDir = invocation.value("-o");
     options.video = invocation.value("--video");
+    options.force = invocation.has("--force");
     options.jobs = int(wholeValue(invocation, "--jobs", options.jobs));
     if (invocation.has("--preset"))
         options.preset = invocation.value("--preset");
@@ -160,7 +165,7 @@ int runRenderCommandLine(int argc, char** argv)
           .accepts = "different clock values such as 900 or 900,1500.5 (plain decimal numbers)"},
          {.name = "--part", .valueName = "1|2", .form = ValueForm::whole, .low = 1, .high = 2},
          {.name = "-o", .valueName = "DIR", .form = ValueForm::text},
-         {.name = "--video", .valueName = "OUT", .form = ValueForm::text},
+         {.name = "--video", .valueName = "OUT", .form = ValueForm::text}, forceOption,
          {.name = "--jobs", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = 256,
           .unit = "processes"},
          {.name = "--preset", .valueName = "P", .form = ValueForm::custom, .check = presetFits,
@@ -168,6 +173,7 @@ int runRenderCommandLine(int argc, char** argv)
         renderUsage, runWithOptions,
         {{"--at", "--video", "give either --at with -o, or --video"}},
         {{"--at", "-o", "the folder for the pictures"}, {"-o", "--at", "--video writes the whole demo"},
-         {"--part", "--at", "--video writes the whole demo"}, {"--preset", "--video", "it sets the encoder's speed"}}}}};
+         {"--part", "--at", "--video writes the whole demo"}, {"--preset", "--video", "it sets the encoder's speed"},
+         {"--force", "--video", "only a video is replaced; the pictures of --at are written over"}}}}};
     return runCommandLine(tool, argc, argv);
 }

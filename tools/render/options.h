@@ -18,6 +18,8 @@ struct RenderOptions {
     int part = 1;
     std::string outputDir;         // -o, with --at
     std::string video;             // --video
+    std::string output;            // the video or the stills' folder as an absolute path, told at the start
+    bool force = false;            // --force: an existing video OUT is replaced
     int jobs = 0;                  // --jobs; 0: from the machine's cores
     std::string preset = "veryfast";  // --preset: the H.264 encoder's speed
 };

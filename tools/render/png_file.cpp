@@ -1,6 +1,6 @@
 #include "png_file.h"
 
-#include "file_io.h"
+#include "shell/file_io.h"
 
 #include <png.h>
 

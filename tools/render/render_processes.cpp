@@ -1,11 +1,11 @@
 #include "render_processes.h"
 
 #include "captured_frame.h"
-#include "frame_share.h"
 #include "demo/demo.h"
+#include "frame_share.h"
+#include "platform/offscreen_gl.h"
 #include "render/picture.h"
 #include "seams.h"
-#include "shell/offscreen_gl.h"
 
 #include <GL/gl.h>
 
@@ -79,7 +79,8 @@ bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int 
             for (int other = 0; other < index; ++other)
                 freeFrameRing(processes[size_t(other)].ring);
             keepProducerSide(process.ring);
-            workspaceDir.clear();  // the renderer's to remove
+            workspaceDir.clear();  // the renderer's to remove, as are the folders it made
+            madeFolders.clear();
             quietMessages = true;
             drawFrames(index, count, chunk, process.ring, options, makePlan);
         }

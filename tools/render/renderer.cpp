@@ -7,20 +7,25 @@
 #include "frame_plan.h"
 #include "frame_ring.h"
 #include "frame_share.h"
-#include "game/dynamic_library.h"
+#include "output_place.h"
+#include "platform/offscreen_gl.h"
+#include "platform/signals.h"
 #include "png_file.h"
 #include "progress.h"
 #include "render/picture.h"
 #include "render_processes.h"
 #include "seams.h"
-#include "shell/offscreen_gl.h"
-#include "shell/signals.h"
+#include "shell/file_io.h"
+#include "shell/file_kind.h"
+#include "shell/output_rule.h"
+#include "shell/pack_search.h"
 #include "video_pipe.h"
 #include "virtual_audio.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,9 +73,11 @@ static void reportTrack(int part, const PartClock& clock)
                      name, trackSeconds, part, partSeconds);
 }
 
-static fs::path outputOf(const RenderOptions& options)
+// Where the still at options.times[i] is written.
+static std::string stillPath(const RenderOptions& options, size_t i)
 {
-    return fs::absolute(options.video.empty() ? options.outputDir : options.video);
+    return (fs::path(options.output) / ("part" + std::to_string(options.part) + "-" + options.times[i].text + ".png"))
+        .string();
 }
 
 // The frames of the run, made alike by the renderer and by every process that draws for it. A video's parts
@@ -81,7 +88,7 @@ static FramePlan planOfRun(const RenderOptions& options)
     if (options.video.empty())
         return stillsPlan(options.times, options.part, clockOfPart(options.part, options.fps));
     PartClock clocks[2] = {clockOfPart(1, options.fps), clockOfPart(2, options.fps)};
-    return videoPlan(clocks, listablePath(outputOf(options).string()));
+    return videoPlan(clocks, listablePath(options.output));
 }
 
 // The processes that draw side by side: four for every five cores by default, since the video's encoders,
@@ -221,14 +228,13 @@ static bool drawRun(Run& run, const FrameSink& sink)
                                  : drawSideBySide(run.processes, run.chunk, run.plan, sink);
 }
 
-static bool renderStills(Run& run, const fs::path& folder)
+static bool renderStills(Run& run)
 {
     reportTrack(run.options.part, clockOfPart(run.options.part, run.options.fps));
     return drawRun(run, [&](size_t i, const uint8_t* pixels) {
         const RenderOptions& options = run.options;
-        std::string error;
-        fs::path file = folder / ("part" + std::to_string(options.part) + "-" + options.times[i].text + ".png");
-        if (!writePng(file.string(), options.width, options.height, pixels, error)) {
+        std::string error, file = stillPath(options, i);
+        if (!writePng(file, options.width, options.height, pixels, error)) {
             std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
             return false;
         }
@@ -246,10 +252,18 @@ static bool writeTrackFile(int part, const fs::path& file)
 }
 
 // A new file beside output named <stem>.<tag>-XXXXXX<extension>, with an ordinary file's rights, which a
-// signal removes; empty where it cannot be made.
+// signal removes; empty where it cannot be made. The stem is shortened, at the start of a character, where
+// the name would be longer than a folder's entry can be, so that any name the output can have will do.
 static bool temporaryBeside(const fs::path& output, const char* tag, const std::string& extension, std::string& path)
 {
-    path = (output.parent_path() / (output.stem().string() + "." + tag + "-XXXXXX")).string() + extension;
+    std::string stem = output.stem().string(), suffix = std::string(".") + tag + "-XXXXXX" + extension;
+    if (stem.size() + suffix.size() > NAME_MAX) {
+        size_t cut = NAME_MAX > suffix.size() ? NAME_MAX - suffix.size() : 0;
+        while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+            --cut;
+        stem.resize(cut);
+    }
+    path = (output.parent_path() / (stem + suffix)).string();
     int fd = -1;
     if (!makeTemporaryFile(path, int(extension.size()), fd)) {
         path.clear();
@@ -304,7 +318,7 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
             removeTemporary(segment);
     };
     if (!made) {
-        std::fprintf(stderr, "afterglow-render: cannot write in %s: %s\n", output.parent_path().c_str(),
+        std::fprintf(stderr, "afterglow-render: cannot make the video's files beside %s: %s\n", output.c_str(),
                      std::strerror(errno));
         removeAll();
         removeTemporary(partial);
@@ -362,33 +376,23 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     return true;
 }
 
-// The installed pack, found from this executable's own folder, never from the working directory or an
-// outside setting; empty when that folder cannot be told.
-static std::string installedPack()
-{
-    std::string directory = executableDirectory();
-    return directory.empty() ? "" : (fs::path(directory) / AFTERGLOW_INSTALLED_PACK).lexically_normal().string();
-}
-
-// The pack that the demo's start-up opens, through packFilePath: the one named, else data in the working
-// directory (a name there that cannot be read is reported, not passed over), else the installed one.
+// The pack that the demo's start-up opens, through packFilePath: the one named, else the one searchPack
+// takes, as the program would: data in the working directory when it is a regular file, else the installed
+// one.
 static bool choosePack(const RenderOptions& options)
 {
     fs::path pack = options.data;
-    struct stat info;
-    if (!options.dataNamed && lstat(pack.c_str(), &info) != 0) {
-        std::string installed = installedPack();
-        if (installed.empty() || lstat(installed.c_str(), &info) != 0) {
-            std::error_code failure;
-            fs::path here = fs::current_path(failure);
-            std::fprintf(stderr,
-                         "afterglow-render: cannot find the data pack: there is no 'data' in the working directory "
-                         "(%s) and no installed pack %s; --data PACK names another\n",
-                         here.c_str(), installed.empty() ? "(this program's folder is unknown)" : installed.c_str());
+    if (!options.dataNamed) {
+        PackSearch found = searchPack(options.data, installedPackPath(AFTERGLOW_INSTALLED_PACK), packBesideProgram());
+        if (found.path.empty()) {
+            std::fprintf(stderr, "afterglow-render: %s\n", found.missing.c_str());
             return false;
         }
-        pack = installed;
+        if (!found.passedOver.empty())
+            std::fprintf(stderr, "afterglow-render: %s\n", found.passedOver.c_str());
+        pack = found.path;
     }
+    struct stat info;
     bool found = stat(pack.c_str(), &info) == 0;
     if (!found || !S_ISREG(info.st_mode)) {
         std::fprintf(stderr, "afterglow-render: cannot play the data pack '%s': %s\n", pack.c_str(),
@@ -399,36 +403,71 @@ static bool choosePack(const RenderOptions& options)
     return true;
 }
 
-// A private folder for the tracks that go into the video.
+// A private folder for the tracks that go into the video, in the folder for temporary files: TMPDIR's,
+// else /tmp.
 static bool makeWorkspace()
 {
-    std::error_code failure;
-    std::string pattern = (fs::temp_directory_path(failure) / "afterglow-render-XXXXXX").string();
-    if (failure || !makeTemporaryFolder(pattern)) {
-        std::fprintf(stderr, "afterglow-render: cannot make a working folder in %s\n", pattern.c_str());
+    const char* named = std::getenv("TMPDIR");
+    std::string folder = named && *named ? named : "/tmp", pattern = folder + "/afterglow-render-XXXXXX";
+    if (!makeTemporaryFolder(pattern)) {
+        std::fprintf(stderr, "afterglow-render: cannot make a working folder in %s%s: %s\n", folder.c_str(),
+                     named && *named ? " (the folder TMPDIR names)" : "", std::strerror(errno));
         return false;
     }
     workspaceDir = pattern;
     return true;
 }
 
-int startRenderer(const RenderOptions& options, RenderStart& start)
+// What --video writes: a video in a container that holds H.264 with AAC.
+static MadeFile videoMade()
 {
-    fs::path output = outputOf(options);
-    if (!options.video.empty() && !fs::is_directory(output.parent_path())) {
-        std::fprintf(stderr, "afterglow-render: %s: no such folder\n", output.parent_path().c_str());
-        return 1;
-    }
-    if (options.video.empty()) {
-        std::error_code failure;
-        fs::create_directories(output, failure);
-        if (failure) {
-            std::fprintf(stderr, "afterglow-render: %s: %s\n", output.c_str(), failure.message().c_str());
-            return 1;
-        }
-    }
+    return {"a video", videoExtensions, [](const std::vector<uint8_t>& head, uint64_t) {
+                return sniffFormat(head.data(), head.size()).kind == FileKind::video;
+            }};
+}
+
+static int refused(const std::string& reason)
+{
+    std::fprintf(stderr, "afterglow-render: %s\n", reason.c_str());
+    return 1;
+}
+
+// Whether the run may write where it was told: the video's name and place, no still over the pack, and the
+// stills' folder, made here where it is missing. Nonzero: the exit code, with the reason said.
+static int checkOutput(RenderOptions& options)
+{
+    bool video = !options.video.empty();
+    std::string error;
+    if (!absolutePath(video ? options.video : options.outputDir, options.output, error))
+        return refused(error);
     if (!choosePack(options))
         return 1;
+    // The pack first, by any path to it: whatever else is wrong with its name, that is what matters.
+    auto isPack = [](const std::string& path) {
+        return sameFile(playedPack, path) ? path + ": it is the input file itself; it is left as it was" : "";
+    };
+    if (video) {
+        std::string problem = isPack(options.video);
+        if (problem.empty())
+            problem = videoNameProblem(options.video);
+        if (!problem.empty())
+            return refused(problem);
+        return outputAllowed("afterglow-render", playedPack, options.video, videoMade(), options.force) ? 0 : 1;
+    }
+    for (size_t i = 0; i < options.times.size(); ++i)
+        if (std::string problem = isPack(stillPath(options, i)); !problem.empty())
+            return refused(problem);
+    if (!makeFolders(options.output, madeFolders, error)) {
+        removeEmptyMadeFolders();
+        return refused(error);
+    }
+    return 0;
+}
+
+int startRenderer(RenderOptions& options, RenderStart& start)
+{
+    if (int code = checkOutput(options))
+        return code;
     // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
     std::signal(SIGPIPE, SIG_IGN);
     startProgress(start.progress);
@@ -436,8 +475,8 @@ int startRenderer(const RenderOptions& options, RenderStart& start)
     std::string error;
     int count = processCount(options);
     if (count > 0 && !startRenderProcesses(start.processes, count, start.chunk, options, planOfRun, error)) {
-        std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
-        return 1;
+        removeEmptyMadeFolders();
+        return refused(error);
     }
     return 0;
 }
@@ -445,17 +484,19 @@ int startRenderer(const RenderOptions& options, RenderStart& start)
 int runRenderer(const RenderOptions& options, RenderStart& start)
 {
     std::vector<RenderProcess>& processes = start.processes;
-    if (!options.video.empty() && !makeWorkspace()) {
+    auto failed = [&] {
         stopRenderProcesses(processes, false);
+        removeWorkspace();
+        removeEmptyMadeFolders();
         return 1;
-    }
+    };
+    if (!options.video.empty() && !makeWorkspace())
+        return failed();
     std::string error;
     OffscreenContext offscreen;
     if (!createOffscreenContext(offscreen, options.width, options.height, error)) {
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
-        stopRenderProcesses(processes, false);
-        removeWorkspace();
-        return 1;
+        return failed();
     }
     // The same framing as the program's window: at other proportions than 4:3, black bars beside or above.
     setPictureDrawable(options.width, options.height);
@@ -463,14 +504,13 @@ int runRenderer(const RenderOptions& options, RenderStart& start)
     // This process's start-up shows the messages about the pack, once.
     initDemo();
     Run run{options, planOfRun(options), processes, start.chunk};
-    fs::path output = outputOf(options);
-    bool ok = options.video.empty() ? renderStills(run, output) : renderVideo(run, output, start.progress);
+    bool ok = options.video.empty() ? renderStills(run) : renderVideo(run, options.output, start.progress);
     stopRenderProcesses(processes, false);
     double seconds = progressSeconds(start.progress);
     removeWorkspace();
     destroyOffscreenContext(offscreen);
     if (!ok)
-        return 1;
+        return failed();
     size_t frames = run.plan.times.size();
     std::fprintf(stderr, "afterglow-render: %zu frames at %dx%d in %.2f s: %.0f frames per second\n", frames,
                  options.width, options.height, seconds, seconds > 0 ? frames / seconds : 0.0);

@@ -14,7 +14,7 @@ struct RenderStart {
     Progress progress;
 };
 
-// Checks the output and the pack and forks the processes that draw side by side; it must run while this
-// process has no thread of its own. Nonzero: the exit code, with the reason said.
-int startRenderer(const RenderOptions& options, RenderStart& start);
+// Checks the output and the pack, fills options.output and forks the processes that draw side by side; it
+// must run while this process has no thread of its own. Nonzero: the exit code, with the reason said.
+int startRenderer(RenderOptions& options, RenderStart& start);
 int runRenderer(const RenderOptions& options, RenderStart& start);  // the exit code

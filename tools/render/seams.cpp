@@ -1,15 +1,17 @@
 #include "seams.h"
 
 #include "clock/clock.h"
+#include "platform/signals.h"
 #include "shell/shell.h"
-#include "shell/signals.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <unistd.h>
 
 std::string workspaceDir;
 std::string playedPack;
+std::vector<std::string> madeFolders;
 bool quietMessages = false;
 
 void removeWorkspace()
@@ -20,6 +22,14 @@ void removeWorkspace()
     std::filesystem::remove_all(workspaceDir, ignored);
     forgetTemporary(workspaceDir);
     workspaceDir.clear();
+}
+
+void removeEmptyMadeFolders()
+{
+    // Innermost first; rmdir leaves a folder that holds anything.
+    for (auto folder = madeFolders.rbegin(); folder != madeFolders.rend(); ++folder)
+        rmdir(folder->c_str());
+    madeFolders.clear();
 }
 
 // The loading picture is drawn into the back buffer like any frame; only rendered frames are read.
@@ -39,6 +49,7 @@ void fatalError(const char* text)
     if (!quietMessages)
         std::fprintf(stderr, "afterglow-render: %s\n", text);
     removeWorkspace();
+    removeEmptyMadeFolders();
     std::exit(1);
 }
 

@@ -1,6 +1,6 @@
 #include "video_pipe.h"
 
-#include "shell/signals.h"
+#include "platform/signals.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,9 +99,22 @@ static bool spawnFfmpeg(std::vector<std::string> args, int* input, pid_t& pid, s
     return true;
 }
 
-// Waits for an ffmpeg to end; an empty string when it succeeded, else what became of it.
+// Ends an ffmpeg and whatever it started: each has a process group of its own.
+static void endFfmpeg(pid_t pid)
+{
+    kill(-pid, SIGKILL);
+}
+
+// Waits for an ffmpeg to end; an empty string when it succeeded, else what became of it. What it started
+// and left running ends with it; until the ffmpeg is reaped its group's number cannot go to another.
 static std::string waitForFfmpeg(pid_t pid)
 {
+    siginfo_t ended;
+    int waited;
+    while ((waited = waitid(P_PID, id_t(pid), &ended, WEXITED | WNOWAIT)) < 0 && errno == EINTR) {
+    }
+    if (waited == 0)
+        endFfmpeg(pid);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -175,6 +189,17 @@ void endVideoSegment(VideoPipe& video, size_t segment)
     encoder.input = -1;
 }
 
+// An ffmpeg that ended well has written its file; false with the error where the file is empty. (The file
+// itself is not named: it is a temporary one, gone once the run has failed.)
+static bool wroteFile(const std::string& file, const char* what, std::string& error)
+{
+    struct stat info;
+    if (stat(file.c_str(), &info) == 0 && info.st_size > 0)
+        return true;
+    error = std::string("ffmpeg ended well but wrote nothing of ") + what;
+    return false;
+}
+
 // The concat demuxer's list of the segments, each named in quotes, in which a quote is written '\''.
 static bool writeSegmentList(const VideoPipe& video, std::string& error)
 {
@@ -201,9 +226,9 @@ bool finishVideo(VideoPipe& video, bool complete, std::string& error)
     if (!complete) {
         for (const FrameEncoder& encoder : video.segments)
             if (encoder.pid > 0)
-                kill(encoder.pid, SIGKILL);
+                endFfmpeg(encoder.pid);
         if (video.soundPid > 0)
-            kill(video.soundPid, SIGKILL);
+            endFfmpeg(video.soundPid);
     }
     std::string frames;
     for (FrameEncoder& encoder : video.segments) {
@@ -220,6 +245,11 @@ bool finishVideo(VideoPipe& video, bool complete, std::string& error)
         error = !frames.empty() ? frames + " encoding the frames" : sound + " encoding the sound";
         return false;
     }
+    for (const FrameEncoder& encoder : video.segments)
+        if (!wroteFile(encoder.file, "the frames", error))
+            return false;
+    if (!wroteFile(video.sound, "the sound", error))
+        return false;
     // The streams are copied as they are, the segments one after the other; the index goes first so that a
     // player can start before the whole file has arrived.
     std::vector<std::string> frameInput = {"-i", "file:" + video.segments[0].file};
@@ -239,5 +269,5 @@ bool finishVideo(VideoPipe& video, bool complete, std::string& error)
         error = joined + " joining the frames and the sound";
         return false;
     }
-    return true;
+    return wroteFile(video.output, "the video", error);
 }

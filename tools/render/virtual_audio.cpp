@@ -1,6 +1,6 @@
 #include "virtual_audio.h"
 
-#include "clock/audio.h"
+#include "platform/audio.h"
 
 static VirtualTrack tracks[2];
 static int trackCount = 0;

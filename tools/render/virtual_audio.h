@@ -2,7 +2,7 @@
 // that the renderer can time each part by its track and put the tracks under the video.
 #pragma once
 
-#include "clock/mp3.h"
+#include "platform/mp3.h"
 
 #include <cstdint>
 
