@@ -1,6 +1,9 @@
 # The web page's build, which scripts/web configures with Emscripten: the subsystems of src/ as they are,
-# over the libraries scripts/web built for WebAssembly, and the page's own platform (src/platform/web, the
-# GL 1.1 layer over WebGL 2). Neither the desktop programs nor the tools nor the tests are built here.
+# with the web page's platform backends of src/platform/ (the *_web.cpp files and the GL 1.1 layer over
+# WebGL 2), over the libraries scripts/web built for WebAssembly; the page's program (src/program), the
+# game's sound library built into it (plugin/sfx), the stills' frame plan of the renderer (tools/render) and
+# the page's own files (web/). Neither the desktop programs nor the tools nor the tests are built here;
+# the layer check covers what is.
 set(AFTERGLOW_WEB_SDL2 "" CACHE PATH "Prefix of SDL2 built for WebAssembly")
 set(AFTERGLOW_WEB_MPG123 "" CACHE PATH "Prefix of libmpg123 built for WebAssembly")
 set(AFTERGLOW_WEB_JPEG "" CACHE PATH "Prefix of libjpeg-turbo built for WebAssembly")
@@ -32,51 +35,20 @@ set(ENV{PKG_CONFIG_PATH} "")
 # (a newer version, another recipe).
 unset(__pkg_config_checked_MPG123 CACHE)
 unset(pkgcfg_lib_MPG123_mpg123 CACHE)
-# The page's GL is the layer; nothing links a GL library.
-foreach(gl IN ITEMS OpenGL::GL OpenGL::GLU OpenGL::EGL)
-    add_library(${gl} INTERFACE IMPORTED)
-endforeach()
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
+# The demo's start-up hands freed heap back with malloc_trim, which Emscripten's allocator has and its
+# headers do not declare.
+add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:-include${CMAKE_SOURCE_DIR}/src/platform/malloc_trim_web.h>")
 
 list(APPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/cmake)
 include(AfterglowInstallDirs)
+include(AfterglowLayers)
 # What the tests count as starting threads; the page runs no tests.
 function(afterglow_starts_threads)
 endfunction()
-add_subdirectory(src EXCLUDE_FROM_ALL)
-add_subdirectory(src/platform/gl_webgl2 EXCLUDE_FROM_ALL)
-target_compile_options(ag_demo PRIVATE -include ${CMAKE_SOURCE_DIR}/src/platform/web/malloc_trim.h)
-
-# The game's sound library is built in, found by the probe through sound_library_web.cpp.
-add_executable(afterglow-web src/platform/web/web_main.cpp src/platform/web/web_platform.cpp
-    src/platform/web/gles_webgl2.cpp src/platform/web/sound_library_web.cpp tools/render/frame_plan.cpp
-    plugin/sfx/sfx.cpp plugin/sfx/midi_check.cpp plugin/sfx/wav_check.cpp)
-target_include_directories(afterglow-web PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tools/render)
-target_link_libraries(afterglow-web PRIVATE ag_audio_sdl ag_game_probe ${AFTERGLOW_SYSTEM_LIBS} ag_mp3
-    ag_gl11_layer SDL2_mixer SDL2::SDL2)
-set_target_properties(afterglow-web PROPERTIES OUTPUT_NAME afterglow SUFFIX .js
-    RUNTIME_OUTPUT_DIRECTORY ${AFTERGLOW_WEB_PAGE})
-# SDL's audio needs these of Emscripten's JavaScript library, named in a file since the build's command
-# lines do not carry a "$" through.
-file(WRITE ${CMAKE_BINARY_DIR}/library_functions.json "[\"$autoResumeAudioContext\", \"$dynCall\"]\n")
-# One module the page makes anew for every start (createAfterglow), run when the page has put the pack in
-# its file system; WebGL 2 only; the memory grows with the pack.
-target_link_options(afterglow-web PRIVATE -sMODULARIZE=1 -sEXPORT_NAME=createAfterglow -sINVOKE_RUN=0
-    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
-    -sFORCE_FILESYSTEM=1 -sEXPORTED_RUNTIME_METHODS=[FS,callMain]
-    -sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_BINARY_DIR}/library_functions.json)
-
-# The page's own files and the default pack beside the program.
-set(page_sources index.html page.js page.css)
-set(page_files "")
-foreach(file IN LISTS page_sources)
-    add_custom_command(OUTPUT ${AFTERGLOW_WEB_PAGE}/${file}
-        COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${AFTERGLOW_WEB_PAGE}/${file}
-        DEPENDS ${CMAKE_SOURCE_DIR}/web/${file})
-    list(APPEND page_files ${AFTERGLOW_WEB_PAGE}/${file})
-endforeach()
-add_custom_command(OUTPUT ${AFTERGLOW_WEB_PAGE}/data
-    COMMAND ${CMAKE_COMMAND} -E copy ${AFTERGLOW_WEB_PACK} ${AFTERGLOW_WEB_PAGE}/data
-    DEPENDS ${AFTERGLOW_WEB_PACK})
-add_custom_target(web_page ALL DEPENDS ${page_files} ${AFTERGLOW_WEB_PAGE}/data)
+add_subdirectory(src)
+add_subdirectory(plugin)
+add_subdirectory(tools/render)
+add_subdirectory(web)
+afterglow_check_layers()

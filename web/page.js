@@ -172,11 +172,11 @@
             print: text => console.log(text),
             printErr: text => console.warn(text),
             afterglowMessage: showMessage,
-            afterglowEnded: status => ended(module, status),
+            afterglowEnded: status => ended(module, Number(status)),
             afterglowFrameReady: index => {
                 // Read while the drawing is there, then on to the next.
-                page.stills[index] = canvas.toDataURL("image/png");
-                setTimeout(() => module._afterglowNextStill(), 0);
+                page.stills[Number(index)] = canvas.toDataURL("image/png");
+                setTimeout(() => nextStill(module), 0);
             },
             afterglowBenchmark: report => { page.benchmark = JSON.parse(report); },
         });
@@ -189,6 +189,16 @@
             stage.classList.add("playing");
             page.state = "playing";
             canvas.focus();
+        }
+    }
+
+    // After the last still the program ends, and its runtime unwinds out of the call that asked.
+    function nextStill(module) {
+        try {
+            module._afterglowNextStill();
+        } catch (error) {
+            if (error.name !== "ExitStatus")
+                throw error;
         }
     }
 
@@ -214,13 +224,11 @@
         fitCanvas();
     });
 
+    // F11 is the page's; the program takes Escape, as on the desktop.
     window.addEventListener("keydown", event => {
         if (event.key === "F11") {
             event.preventDefault();
             toggleFullscreen();
-        } else if (event.key === "Escape" && program) {
-            event.preventDefault();
-            stop();
         }
     }, true);
 

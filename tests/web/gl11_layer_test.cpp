@@ -1,7 +1,7 @@
 // The GL 1.1 layer over OpenGL ES 3: its pure pieces (how primitives become triangles, GLU's sizes and
 // filters, the sphere's strips) by tables, and its drawing on a real ES 3 context of Mesa's, read back.
 #include "platform/gl_webgl2/gl11_layer.h"
-#include "shell/offscreen_gl.h"
+#include "platform/offscreen_gl.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -334,6 +334,94 @@ TEST_F(Gl11LayerDrawing, ASphereSeenFromInsideIsDrawnOnlyWhereOriented)
     EXPECT_EQ(pixel(32, 32), (Rgba{255, 255, 255, 255}));
     EXPECT_EQ(pixel(0, 0), (Rgba{255, 255, 255, 255}));
     gluDeleteQuadric(sphere);
+}
+
+// What a window without a compositor does to show its last picture again: the picture copied into a
+// texture, drawn back with the texel alone, and every state the frames rely on put back afterwards.
+TEST_F(Gl11LayerDrawing, APictureCopiedIntoATextureIsDrawnBackWithTheTexelAlone)
+{
+    glColor3f(1, 0, 0);
+    glBegin(GL_QUADS);
+    quad(-1, -1, 0, 1);  // red on the left, black on the right
+    glEnd();
+    GLuint kept = 0;
+    glGenTextures(1, &kept);
+    glBindTexture(GL_TEXTURE_2D, kept);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 64, 64, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, 64, 64);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glColor3f(0, 0, 1);  // GL_MODULATE would draw black; GL_REPLACE ignores it
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glBegin(GL_QUADS);
+    quad(-1, -1, 1, 1);
+    glEnd();
+    EXPECT_EQ(pixel(16, 32), (Rgba{255, 0, 0, 255}));
+    EXPECT_EQ(pixel(48, 32), (Rgba{0, 0, 0, 255}));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glBegin(GL_QUADS);
+    quad(-1, -1, 1, 1);
+    glEnd();
+    EXPECT_EQ(pixel(16, 32), (Rgba{0, 0, 0, 255}));
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);  // not among the layer's
+    EXPECT_EQ(glGetError(), GLenum(GL_INVALID_ENUM));
+    glDeleteTextures(1, &kept);
+}
+
+TEST_F(Gl11LayerDrawing, PoppedAttributesPutBackTheGroupsThatWerePushed)
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glViewport(8, 8, 32, 32);
+    glColor4f(0.25f, 0.5f, 0.75f, 1);
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    glDisable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ZERO);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glViewport(0, 0, 64, 64);
+    glColor3f(1, 1, 1);
+    glPopAttrib();
+    GLint value = 0, viewport[4] = {};
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+    glGetIntegerv(GL_BLEND_DST, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_DEPTH_WRITEMASK, &value);
+    EXPECT_EQ(value, GL_FALSE);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(std::vector<GLint>(viewport, viewport + 4), (std::vector<GLint>{8, 8, 32, 32}));
+    float colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_EQ(colour[1], 0.5f);
+    // A drawing with the modulating environment it had: the texture is off, so the colour alone.
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glViewport(0, 0, 64, 64);
+    glBegin(GL_QUADS);
+    quad(-1, -1, 1, 1);
+    glEnd();
+    EXPECT_EQ(pixel(32, 32), (Rgba{64, 128, 191, 255}));
+
+    // Only the viewport's group: the blend switch set meanwhile stays.
+    glPushAttrib(GL_VIEWPORT_BIT);
+    glViewport(1, 2, 3, 4);
+    glEnable(GL_BLEND);
+    glPopAttrib();
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 64);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glPopAttrib();  // nothing left to pop
+    EXPECT_EQ(glGetError(), GLenum(GL_STACK_UNDERFLOW));
 }
 
 }  // namespace

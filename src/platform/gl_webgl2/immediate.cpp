@@ -92,7 +92,8 @@ void glEnd()
     gles.UseProgram(layer.program);
     gles.BindVertexArray(layer.vertexArray);
     gles.UniformMatrix4fv(layer.transformLocation, 1, GL_FALSE, transform.data());
-    gles.Uniform1i(layer.texturingLocation, layer.texturing && boundTextureComplete() ? 1 : 0);
+    GLint texturing = !layer.texturing || !boundTextureComplete() ? 0 : layer.textureEnvironment == GL_REPLACE ? 2 : 1;
+    gles.Uniform1i(layer.texturingLocation, texturing);
     gles.BindBuffer(GL_ARRAY_BUFFER, layer.buffer);
     gles.BufferData(GL_ARRAY_BUFFER, ptrdiff_t(layer.drawn.size() * sizeof(LayerVertex)), layer.drawn.data(),
                     GL_STREAM_DRAW);

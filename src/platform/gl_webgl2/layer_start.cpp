@@ -21,8 +21,9 @@ bool loadGlesCalls(GlesLoader loader, const char*& missing)
     return true;
 }
 
-// GL 1.1's texture environment GL_MODULATE: the vertex colour, times the texel where texturing is on.
-// Colours are clamped to [0, 1] as the fixed pipeline clamps them.
+// GL 1.1's texture environments GL_MODULATE, the vertex colour times the texel, and GL_REPLACE, the texel
+// alone, where texturing is on (texturing 1 and 2). Colours are clamped to [0, 1] as the fixed pipeline
+// clamps them.
 static const char* vertexSource = R"(#version 300 es
 uniform mat4 transform;
 in vec3 aPosition;
@@ -41,13 +42,18 @@ void main()
 static const char* fragmentSource = R"(#version 300 es
 precision highp float;
 uniform sampler2D picture;
-uniform bool texturing;
+uniform int texturing;
 in vec4 vColor;
 in vec2 vTexture;
 out vec4 fragment;
 void main()
 {
-    fragment = texturing ? vColor * texture(picture, vTexture) : vColor;
+    if (texturing == 0)
+        fragment = vColor;
+    else if (texturing == 1)
+        fragment = vColor * texture(picture, vTexture);
+    else
+        fragment = texture(picture, vTexture);
 }
 )";
 
@@ -82,6 +88,8 @@ static void resetState()
     layer.inBegin = false;
     layer.vertices.clear();
     layer.texturing = layer.lighting = layer.fog = layer.alphaTest = false;
+    layer.textureEnvironment = GL_MODULATE;
+    layer.attributeStack.clear();
     layer.boundTexture = 0;
     layer.textures.clear();
     layer.error = GL_NO_ERROR;

@@ -6,6 +6,7 @@
 #include "platform/gl_webgl2/gles_calls.h"
 
 #include <unordered_map>
+#include <utility>
 
 struct LayerVertex {
     float position[3];
@@ -23,6 +24,18 @@ struct LayerTexture {
     GLint minFilter = GL_NEAREST_MIPMAP_LINEAR;
 };
 
+// What glPushAttrib saves: all of it, of which glPopAttrib puts back the groups of mask.
+struct SavedAttributes {
+    GLbitfield mask;
+    float color[4], texture[2], normal[3];
+    std::vector<std::pair<GLenum, bool>> switches;
+    GLint blend[2], depthFunc, cullFace, frontFace, viewport[4], scissor[4];
+    GLboolean depthMask;
+    GLfloat clearColor[4];
+    GLuint boundTexture;
+    GLenum textureEnvironment;
+};
+
 struct LayerState {
     Matrix4 modelview, projection;
     std::vector<Matrix4> modelviewStack, projectionStack;
@@ -36,11 +49,13 @@ struct LayerState {
     std::vector<LayerVertex> vertices;
     std::vector<LayerVertex> drawn;  // the triangles of the last glEnd, reused to spare allocations
     bool texturing;                  // GL_TEXTURE_2D, which ES has no switch for
+    GLenum textureEnvironment;       // GL_MODULATE, or GL_REPLACE: the texel alone
     bool lighting, fog, alphaTest;   // kept for glIsEnabled; no scene draws with them
     GLuint boundTexture;
     std::unordered_map<GLuint, LayerTexture> textures;  // by name; name 0 is GL's default texture
     GLuint program, buffer, vertexArray, readFramebuffer;
     GLint transformLocation, texturingLocation;
+    std::vector<SavedAttributes> attributeStack;
     GLenum error;  // the layer's own first error since glGetError, GL_NO_ERROR for none
 };
 

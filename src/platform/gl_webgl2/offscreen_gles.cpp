@@ -1,94 +1,21 @@
-// The offscreen context of shell/offscreen_gl.h as an OpenGL ES 3.0 context on Mesa, with the GL 1.1 layer
-// started on it: the same frame code then draws through the layer natively, as it does in a browser.
+// The offscreen context for a program that draws through the GL 1.1 layer: an OpenGL ES 3.0 context on
+// Mesa with the layer started on it, so that the frame code draws through the layer natively as it does in
+// a browser.
 #include "platform/gl_webgl2/gl11_layer.h"
 #include "platform/gl_webgl2/gles_calls.h"
-#include "shell/offscreen_gl.h"
-
-#include <EGL/egl.h>
-#include <EGL/eglext.h>
-
-#include <cstdio>
-#include <cstring>
-
-static std::string eglFailure(const char* step)
-{
-    char text[96];
-    std::snprintf(text, sizeof text, "%s failed (EGL error 0x%x)", step, static_cast<unsigned>(eglGetError()));
-    return text;
-}
-
-static void* eglLoader(const char* name)
-{
-    return reinterpret_cast<void*>(eglGetProcAddress(name));
-}
+#include "platform/offscreen_gl.h"
 
 bool createOffscreenContext(OffscreenContext& offscreen, int width, int height, std::string& error)
 {
-    auto getPlatformDisplay =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    if (!getPlatformDisplay) {
-        error = "EGL has no eglGetPlatformDisplayEXT";
+    if (!createEglContext(offscreen, width, height, OffscreenApi::openGlEs3, error))
         return false;
-    }
-    EGLDisplay display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr)) {
-        error = eglFailure("opening Mesa's surfaceless EGL display");
-        return false;
-    }
-    // The desktop context's depth of 16 bits, so that both paths resolve depth alike.
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
-                                       EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 16, EGL_STENCIL_SIZE, 1,
-                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_NONE};
-    EGLConfig config;
-    EGLint count = 0;
-    if (!eglChooseConfig(display, configAttributes, &config, 1, &count) || count < 1) {
-        error = eglFailure("choosing an RGBA pbuffer config for OpenGL ES 3");
-        return false;
-    }
-    eglBindAPI(EGL_OPENGL_ES_API);
-    const EGLint surfaceAttributes[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
-    EGLSurface surface = eglCreatePbufferSurface(display, config, surfaceAttributes);
-    if (surface == EGL_NO_SURFACE) {
-        error = eglFailure("creating the pbuffer");
-        return false;
-    }
-    const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-    EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
-    if (context == EGL_NO_CONTEXT || !eglMakeCurrent(display, surface, surface, context)) {
-        error = eglFailure("creating an OpenGL ES 3 context");
-        return false;
-    }
     const char* missing = "";
-    if (!loadGlesCalls(eglLoader, missing)) {
+    if (!loadGlesCalls(eglEntry, missing)) {
         error = std::string("the OpenGL ES 3 context has no ") + missing;
-        return false;
+    } else if (startGl11Layer(error)) {
+        glViewport(0, 0, width, height);
+        return true;
     }
-    if (!startGl11Layer(error))
-        return false;
-    offscreen = {display, surface, context, width, height};
-    gles.Viewport(0, 0, width, height);
-    return true;
-}
-
-void destroyOffscreenContext(OffscreenContext& offscreen)
-{
-    if (!offscreen.display)
-        return;
-    eglMakeCurrent(offscreen.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-    eglDestroyContext(offscreen.display, offscreen.context);
-    eglDestroySurface(offscreen.display, offscreen.surface);
-    offscreen = {};
-}
-
-std::vector<uint8_t> readOffscreenPixels(const OffscreenContext& offscreen)
-{
-    size_t row = size_t(offscreen.width) * 4;
-    std::vector<uint8_t> bottomUp(row * offscreen.height), topDown(row * offscreen.height);
-    gles.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gles.Finish();
-    gles.ReadPixels(0, 0, offscreen.width, offscreen.height, GL_RGBA, GL_UNSIGNED_BYTE, bottomUp.data());
-    // GL counts rows from the bottom.
-    for (int y = 0; y < offscreen.height; ++y)
-        std::memcpy(&topDown[y * row], &bottomUp[(offscreen.height - 1 - y) * row], row);
-    return topDown;
+    destroyOffscreenContext(offscreen);
+    return false;
 }

@@ -5,6 +5,7 @@
 #include <GL/glext.h>
 
 #include <cstring>
+#include <iterator>
 
 // The layer's own switch for cap, or null where ES keeps it.
 static bool* layerSwitch(GLenum cap)
@@ -80,6 +81,87 @@ void glReadPixels(GLint x, GLint y, GLsizei w, GLsizei h, GLenum format, GLenum 
     gles.ReadPixels(x, y, w, h, format, type, pixels);
 }
 
+// Each switch and the attribute group that holds it beside GL_ENABLE_BIT.
+struct SwitchGroup {
+    GLenum cap;
+    GLbitfield group;
+};
+constexpr SwitchGroup switchGroups[] = {
+    {GL_BLEND, GL_COLOR_BUFFER_BIT},      {GL_ALPHA_TEST, GL_COLOR_BUFFER_BIT}, {GL_DITHER, GL_COLOR_BUFFER_BIT},
+    {GL_DEPTH_TEST, GL_DEPTH_BUFFER_BIT}, {GL_CULL_FACE, GL_POLYGON_BIT},       {GL_POLYGON_OFFSET_FILL, GL_POLYGON_BIT},
+    {GL_SCISSOR_TEST, GL_SCISSOR_BIT},    {GL_STENCIL_TEST, GL_STENCIL_BUFFER_BIT}, {GL_TEXTURE_2D, GL_TEXTURE_BIT},
+    {GL_LIGHTING, GL_LIGHTING_BIT},       {GL_FOG, GL_FOG_BIT},
+};
+// GL 1.1's least depth of the attribute stack.
+constexpr size_t attributeDepth = 16;
+
+void glPushAttrib(GLbitfield mask)
+{
+    if (layer.attributeStack.size() == attributeDepth) {
+        layerError(GL_STACK_OVERFLOW);
+        return;
+    }
+    SavedAttributes& saved = layer.attributeStack.emplace_back();
+    saved.mask = mask;
+    std::memcpy(saved.color, layer.color, sizeof saved.color);
+    std::memcpy(saved.texture, layer.texture, sizeof saved.texture);
+    std::memcpy(saved.normal, layer.normal, sizeof saved.normal);
+    for (const SwitchGroup& entry : switchGroups)
+        saved.switches.push_back({entry.cap, glIsEnabled(entry.cap) == GL_TRUE});
+    gles.GetIntegerv(GL_BLEND_SRC_RGB, &saved.blend[0]);
+    gles.GetIntegerv(GL_BLEND_DST_RGB, &saved.blend[1]);
+    gles.GetIntegerv(GL_DEPTH_FUNC, &saved.depthFunc);
+    gles.GetIntegerv(GL_CULL_FACE_MODE, &saved.cullFace);
+    gles.GetIntegerv(GL_FRONT_FACE, &saved.frontFace);
+    gles.GetIntegerv(GL_VIEWPORT, saved.viewport);
+    gles.GetIntegerv(GL_SCISSOR_BOX, saved.scissor);
+    GLint depthMask = GL_TRUE;
+    gles.GetIntegerv(GL_DEPTH_WRITEMASK, &depthMask);
+    saved.depthMask = GLboolean(depthMask);
+    gles.GetFloatv(GL_COLOR_CLEAR_VALUE, saved.clearColor);
+    saved.boundTexture = layer.boundTexture;
+    saved.textureEnvironment = layer.textureEnvironment;
+}
+
+void glPopAttrib()
+{
+    if (layer.attributeStack.empty()) {
+        layerError(GL_STACK_UNDERFLOW);
+        return;
+    }
+    const SavedAttributes saved = std::move(layer.attributeStack.back());
+    layer.attributeStack.pop_back();
+    GLbitfield mask = saved.mask;
+    if (mask & GL_CURRENT_BIT) {
+        std::memcpy(layer.color, saved.color, sizeof saved.color);
+        std::memcpy(layer.texture, saved.texture, sizeof saved.texture);
+        std::memcpy(layer.normal, saved.normal, sizeof saved.normal);
+    }
+    for (size_t i = 0; i < std::size(switchGroups); ++i)
+        if (mask & (GL_ENABLE_BIT | switchGroups[i].group))
+            setSwitch(saved.switches[i].first, saved.switches[i].second);
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        gles.BlendFunc(GLenum(saved.blend[0]), GLenum(saved.blend[1]));
+        gles.ClearColor(saved.clearColor[0], saved.clearColor[1], saved.clearColor[2], saved.clearColor[3]);
+    }
+    if (mask & GL_DEPTH_BUFFER_BIT) {
+        gles.DepthFunc(GLenum(saved.depthFunc));
+        gles.DepthMask(saved.depthMask);
+    }
+    if (mask & GL_POLYGON_BIT) {
+        gles.CullFace(GLenum(saved.cullFace));
+        gles.FrontFace(GLenum(saved.frontFace));
+    }
+    if (mask & GL_VIEWPORT_BIT)
+        gles.Viewport(saved.viewport[0], saved.viewport[1], saved.viewport[2], saved.viewport[3]);
+    if (mask & GL_SCISSOR_BIT)
+        gles.Scissor(saved.scissor[0], saved.scissor[1], saved.scissor[2], saved.scissor[3]);
+    if (mask & GL_TEXTURE_BIT) {
+        glBindTexture(GL_TEXTURE_2D, saved.boundTexture);
+        layer.textureEnvironment = saved.textureEnvironment;
+    }
+}
+
 GLenum glGetError()
 {
     GLenum own = layer.error;
@@ -107,6 +189,7 @@ void glGetIntegerv(GLenum pname, GLint* out)
     switch (pname) {
     case GL_MATRIX_MODE: *out = GLint(layer.matrixMode); break;
     case GL_TEXTURE_BINDING_2D: *out = GLint(layer.boundTexture); break;
+    case GL_ATTRIB_STACK_DEPTH: *out = GLint(layer.attributeStack.size()); break;
     case GL_MODELVIEW_STACK_DEPTH: *out = GLint(layer.modelviewStack.size() + 1); break;
     case GL_PROJECTION_STACK_DEPTH: *out = GLint(layer.projectionStack.size() + 1); break;
     // GL 1.1's single blend factors are ES's colour ones.

@@ -91,6 +91,22 @@ void glTexImage2D(GLenum target, GLint level, GLint internal, GLsizei w, GLsizei
     sizes[size_t(level)] = {w, h};
 }
 
+void glCopyTexSubImage2D(GLenum target, GLint level, GLint xOffset, GLint yOffset, GLint x, GLint y, GLsizei w,
+                         GLsizei h)
+{
+    gles.CopyTexSubImage2D(target, level, xOffset, yOffset, x, y, w, h);
+}
+
+// The environments the frame code uses; ES has none, the layer's shader does them.
+void glTexEnvi(GLenum target, GLenum pname, GLint value)
+{
+    if (target != GL_TEXTURE_ENV || pname != GL_TEXTURE_ENV_MODE || (value != GL_MODULATE && value != GL_REPLACE)) {
+        layerError(GL_INVALID_ENUM);
+        return;
+    }
+    layer.textureEnvironment = GLenum(value);
+}
+
 void glGetTexLevelParameteriv(GLenum, GLint level, GLenum pname, GLint* value)
 {
     *value = 0;

@@ -1,12 +1,12 @@
-// The game's sound library in the page: its six entries are linked into the program, and the probe finds
-// them here by name instead of in a shared library beside the program. The page's game mode puts the
-// library's file name in the program's folder, "/", which is where the probe looks.
-#include "game/dynamic_library.h"
-#include "game/sfx_entries.h"
-#include "platform/web/web_platform.h"
+// Libraries in a web page, which loads none at run time: the game's sound library is linked into the page,
+// and its entries are found here by name. The program's folder is the root of the page's file system,
+// where the page puts the pack, and the library's file where the page plays the game.
+#include "platform/dynamic_library.h"
 
+#include <cstdint>
 #include <cstring>
 
+// The sound library's entries (plugin/sfx), as game/sfx_entries.h declares their types.
 extern "C" {
 float afterglowSfxVersion();
 int32_t afterglowSfxInit(int32_t frequency, int32_t channels, int32_t flags);
@@ -31,17 +31,10 @@ static const BuiltInEntry builtInEntries[] = {
 };
 
 static int builtInLibrary;
-static bool gameMode = false;
 
-void playGame()
-{
-    gameMode = true;
-}
-
-// The demo's page has no folder of its own, so the probe finds no library and the demo plays.
 std::string executableDirectory()
 {
-    return gameMode ? "/" : "";
+    return "/";
 }
 
 void* openLibrary(const std::string&)
@@ -49,8 +42,10 @@ void* openLibrary(const std::string&)
     return &builtInLibrary;
 }
 
-void* findLibraryEntry(void*, const char* name)
+void* findLibraryEntry(void* library, const char* name)
 {
+    if (library != &builtInLibrary)
+        return nullptr;
     for (const BuiltInEntry& entry : builtInEntries)
         if (!std::strcmp(entry.name, name))
             return entry.entry;
@@ -59,5 +54,5 @@ void* findLibraryEntry(void*, const char* name)
 
 const char* libraryError()
 {
-    return "";
+    return "the page has no such library";
 }
