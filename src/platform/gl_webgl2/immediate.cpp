@@ -89,11 +89,15 @@ void glEnd()
     for (uint32_t index : draw.order)
         layer.drawn.push_back(layer.vertices[index]);
     Matrix4 transform = multiplyMatrices(layer.projection, layer.modelview);
-    gles.UseProgram(layer.program);
+    int program = !layer.texturing || !boundTextureComplete()        ? untexturedProgram
+                  : layer.textureEnvironment == GL_REPLACE ? replacedProgram
+                                                           : modulatedProgram;
+    if (program != layer.currentProgram) {
+        gles.UseProgram(layer.programs[program]);
+        layer.currentProgram = program;
+    }
     gles.BindVertexArray(layer.vertexArray);
-    gles.UniformMatrix4fv(layer.transformLocation, 1, GL_FALSE, transform.data());
-    GLint texturing = !layer.texturing || !boundTextureComplete() ? 0 : layer.textureEnvironment == GL_REPLACE ? 2 : 1;
-    gles.Uniform1i(layer.texturingLocation, texturing);
+    gles.UniformMatrix4fv(layer.transformLocations[program], 1, GL_FALSE, transform.data());
     gles.BindBuffer(GL_ARRAY_BUFFER, layer.buffer);
     gles.BufferData(GL_ARRAY_BUFFER, ptrdiff_t(layer.drawn.size() * sizeof(LayerVertex)), layer.drawn.data(),
                     GL_STREAM_DRAW);

@@ -21,9 +21,10 @@ bool loadGlesCalls(GlesLoader loader, const char*& missing)
     return true;
 }
 
-// GL 1.1's texture environments GL_MODULATE, the vertex colour times the texel, and GL_REPLACE, the texel
-// alone, where texturing is on (texturing 1 and 2). Colours are clamped to [0, 1] as the fixed pipeline
-// clamps them.
+// The vertex colour alone, or with texturing on GL 1.1's texture environments GL_MODULATE (the colour times
+// the texel) and GL_REPLACE (the texel alone): one program each, so that none samples a texture it does
+// not use (a software rasteriser such as SwiftShader runs both sides of a branch). Colours are clamped to
+// [0, 1] as the fixed pipeline clamps them.
 static const char* vertexSource = R"(#version 300 es
 uniform mat4 transform;
 in vec3 aPosition;
@@ -39,23 +40,38 @@ void main()
 }
 )";
 
-static const char* fragmentSource = R"(#version 300 es
+static const char* const fragmentSources[layerProgramCount] = {
+    R"(#version 300 es
+precision highp float;
+in vec4 vColor;
+out vec4 fragment;
+void main()
+{
+    fragment = vColor;
+}
+)",
+    R"(#version 300 es
 precision highp float;
 uniform sampler2D picture;
-uniform int texturing;
 in vec4 vColor;
 in vec2 vTexture;
 out vec4 fragment;
 void main()
 {
-    if (texturing == 0)
-        fragment = vColor;
-    else if (texturing == 1)
-        fragment = vColor * texture(picture, vTexture);
-    else
-        fragment = texture(picture, vTexture);
+    fragment = vColor * texture(picture, vTexture);
 }
-)";
+)",
+    R"(#version 300 es
+precision highp float;
+uniform sampler2D picture;
+in vec2 vTexture;
+out vec4 fragment;
+void main()
+{
+    fragment = texture(picture, vTexture);
+}
+)",
+};
 
 static GLuint compile(GLenum kind, const char* source, std::string& error)
 {
@@ -95,32 +111,46 @@ static void resetState()
     layer.error = GL_NO_ERROR;
 }
 
+// The program of one fragment shader over the shared vertex shader, with the attributes where the vertex
+// array has them.
+static bool linkProgram(GLuint vertexShader, int kind, std::string& error)
+{
+    GLuint fragmentShader = compile(GL_FRAGMENT_SHADER, fragmentSources[kind], error);
+    if (!fragmentShader)
+        return false;
+    GLuint program = gles.CreateProgram();
+    gles.AttachShader(program, vertexShader);
+    gles.AttachShader(program, fragmentShader);
+    gles.BindAttribLocation(program, positionAttribute, "aPosition");
+    gles.BindAttribLocation(program, colorAttribute, "aColor");
+    gles.BindAttribLocation(program, textureAttribute, "aTexture");
+    gles.LinkProgram(program);
+    GLint linked = 0;
+    gles.GetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked) {
+        char log[512] = "";
+        gles.GetProgramInfoLog(program, sizeof log, nullptr, log);
+        error = std::string("the shader program does not link: ") + log;
+        return false;
+    }
+    gles.UseProgram(program);
+    layer.programs[kind] = program;
+    layer.transformLocations[kind] = gles.GetUniformLocation(program, "transform");
+    if (kind != untexturedProgram)
+        gles.Uniform1i(gles.GetUniformLocation(program, "picture"), 0);
+    return true;
+}
+
 bool startGl11Layer(std::string& error)
 {
     resetState();
     GLuint vertexShader = compile(GL_VERTEX_SHADER, vertexSource, error);
-    GLuint fragmentShader = vertexShader ? compile(GL_FRAGMENT_SHADER, fragmentSource, error) : 0;
-    if (!fragmentShader)
+    if (!vertexShader)
         return false;
-    layer.program = gles.CreateProgram();
-    gles.AttachShader(layer.program, vertexShader);
-    gles.AttachShader(layer.program, fragmentShader);
-    gles.BindAttribLocation(layer.program, positionAttribute, "aPosition");
-    gles.BindAttribLocation(layer.program, colorAttribute, "aColor");
-    gles.BindAttribLocation(layer.program, textureAttribute, "aTexture");
-    gles.LinkProgram(layer.program);
-    GLint linked = 0;
-    gles.GetProgramiv(layer.program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[512] = "";
-        gles.GetProgramInfoLog(layer.program, sizeof log, nullptr, log);
-        error = std::string("the shader program does not link: ") + log;
-        return false;
-    }
-    gles.UseProgram(layer.program);
-    layer.transformLocation = gles.GetUniformLocation(layer.program, "transform");
-    layer.texturingLocation = gles.GetUniformLocation(layer.program, "texturing");
-    gles.Uniform1i(gles.GetUniformLocation(layer.program, "picture"), 0);
+    for (int kind = 0; kind < layerProgramCount; ++kind)
+        if (!linkProgram(vertexShader, kind, error))
+            return false;
+    layer.currentProgram = -1;
 
     // One vertex array and one buffer, refilled for every glEnd.
     gles.GenVertexArrays(1, &layer.vertexArray);

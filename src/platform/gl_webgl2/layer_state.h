@@ -17,6 +17,9 @@ struct LayerVertex {
 // Where each vertex attribute sits in the shader program; fixed at link time.
 enum LayerAttribute : GLuint { positionAttribute = 0, colorAttribute = 1, textureAttribute = 2 };
 
+// The layer's shader programs, one for each way a fragment takes its colour.
+enum LayerProgram : int { untexturedProgram, modulatedProgram, replacedProgram, layerProgramCount };
+
 // What the layer knows of a texture: each level's size as uploaded, and the minifying filter, which decide
 // together whether the texture is complete.
 struct LayerTexture {
@@ -53,8 +56,9 @@ struct LayerState {
     bool lighting, fog, alphaTest;   // kept for glIsEnabled; no scene draws with them
     GLuint boundTexture;
     std::unordered_map<GLuint, LayerTexture> textures;  // by name; name 0 is GL's default texture
-    GLuint program, buffer, vertexArray, readFramebuffer;
-    GLint transformLocation, texturingLocation;
+    GLuint programs[layerProgramCount], buffer, vertexArray, readFramebuffer;
+    GLint transformLocations[layerProgramCount];
+    int currentProgram;  // the one in use, -1 before the first draw
     std::vector<SavedAttributes> attributeStack;
     GLenum error;  // the layer's own first error since glGetError, GL_NO_ERROR for none
 };
