@@ -73,21 +73,28 @@ void main()
 )",
 };
 
+// Whether a shader compiled or a program linked (status from query); where not, why, from its log.
+static bool built(GLuint object, void (*query)(GLuint, GLenum, GLint*), GLenum status,
+                  void (*readLog)(GLuint, GLsizei, GLsizei*, char*), const std::string& what, std::string& error)
+{
+    GLint done = 0;
+    query(object, status, &done);
+    if (done)
+        return true;
+    char log[512] = "";
+    readLog(object, sizeof log, nullptr, log);
+    error = what + log;
+    return false;
+}
+
 static GLuint compile(GLenum kind, const char* source, std::string& error)
 {
     GLuint shader = gles.CreateShader(kind);
     gles.ShaderSource(shader, 1, &source, nullptr);
     gles.CompileShader(shader);
-    GLint compiled = 0;
-    gles.GetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (!compiled) {
-        char log[512] = "";
-        gles.GetShaderInfoLog(shader, sizeof log, nullptr, log);
-        error = std::string(kind == GL_VERTEX_SHADER ? "the vertex" : "the fragment") +
-                " shader does not compile: " + log;
-        return 0;
-    }
-    return shader;
+    std::string what = std::string(kind == GL_VERTEX_SHADER ? "the vertex" : "the fragment") +
+                       " shader does not compile: ";
+    return built(shader, gles.GetShaderiv, GL_COMPILE_STATUS, gles.GetShaderInfoLog, what, error) ? shader : 0;
 }
 
 static void resetState()
@@ -125,14 +132,9 @@ static bool linkProgram(GLuint vertexShader, int kind, std::string& error)
     gles.BindAttribLocation(program, colorAttribute, "aColor");
     gles.BindAttribLocation(program, textureAttribute, "aTexture");
     gles.LinkProgram(program);
-    GLint linked = 0;
-    gles.GetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked) {
-        char log[512] = "";
-        gles.GetProgramInfoLog(program, sizeof log, nullptr, log);
-        error = std::string("the shader program does not link: ") + log;
+    if (!built(program, gles.GetProgramiv, GL_LINK_STATUS, gles.GetProgramInfoLog,
+               "the shader program does not link: ", error))
         return false;
-    }
     gles.UseProgram(program);
     layer.programs[kind] = program;
     layer.transformLocations[kind] = gles.GetUniformLocation(program, "transform");
