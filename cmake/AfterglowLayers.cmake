@@ -2,8 +2,8 @@
 # checked: each lists among its LIBS the libraries whose headers its files include and no library it does
 # not use, a cycle among them stops the configuration, and only src/platform/ includes the headers of the
 # machine's libraries (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's, the browser's
-# through Emscripten). The tools' own media libraries (the importers' readers and writers) are theirs to
-# include.
+# through Emscripten), in src/ and tools/ alike. The tools' own media libraries (the importers' readers and
+# writers) are theirs to include.
 #
 # A header belongs to the library that names it in HEADERS; a library that names none owns every header of
 # its folder that no other names. A header that several backends implement (the audio output, the window
