@@ -18,6 +18,9 @@
 static bool windowSystemOpen = false;
 static std::atomic<int> pendingSignal{0};
 static std::atomic<bool> endingOnSignal{false};  // the main thread has left its loop for the signal
+// The main thread passes through its message loop, where it reads the quit a signal posts; no other thread
+// may call into the window system beside it then.
+static std::atomic<bool> mainThreadInLoop{false};
 static int32_t drawableWidth = 0, drawableHeight = 0;
 static bool redrawPending = false;  // the window system lost the window's pixels
 
@@ -93,6 +96,7 @@ static int64_t inactiveSince = -1, inactive = 0;
 
 static void startMessageLoop()
 {
+    mainThreadInLoop = true;
     inactiveSince = -1;
     inactive = 0;
 }
@@ -138,15 +142,16 @@ void runMessageLoop()
 }
 
 // On the signal thread. Where the display's mode was switched, the main thread gives it back if it is in
-// its loop; a main thread that is loading or held by a message box cannot, so after a moment this thread
-// does it itself.
+// its loop, however long its frame takes: the window system is not to be called from two threads at once.
+// A main thread that is loading or held by a message box cannot, so after a moment this thread does it
+// itself; so it does for a main thread that has not come for seconds, which is hung.
 static void restoreOnSignal(int signal)
 {
     if (!displayModeSwitched)
         return;
     pendingSignal = signal;
     pushWindowEvent(ShellEventKind::quit);
-    for (int waited = 0; waited < 40 && !endingOnSignal; ++waited)
+    for (int waited = 0; !endingOnSignal && (waited < 40 || (mainThreadInLoop && waited < 500)); ++waited)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     // The main thread ends the process once the mode is back; this one waits, but not for ever.
     for (int waited = 0; waited < 100 && endingOnSignal; ++waited)
@@ -170,8 +175,12 @@ void showMessage(const char* title, const char* text)
     if (holdMessage(title, text))
         return;
     std::fprintf(stderr, "%s: %s\n", title, text);
-    if (windowSystemOpen)
+    if (windowSystemOpen) {
+        // Held by the box, the main thread reads no quit a signal posts.
+        bool inLoop = mainThreadInLoop.exchange(false);
         showMessageBox(title, text);
+        mainThreadInLoop = inLoop;
+    }
 }
 
 void fatalError(const char* text)
