@@ -23,8 +23,8 @@ static std::atomic<bool> endingOnSignal{false};  // the main thread has left its
 static std::atomic<bool> mainThreadInLoop{false};
 static int32_t drawableWidth = 0, drawableHeight = 0;
 static bool redrawPending = false;  // the window system lost the window's pixels
-// The picture on the screen since frames stopped being drawn is kept for drawPictureAgain.
-static bool stoppedPictureKept = false;
+// The picture on the screen is kept for drawPictureAgain.
+static bool shownPictureKept = false;
 
 static void shutdownDisplay()
 {
@@ -48,8 +48,16 @@ void beginShellFrame()
     clearPictureBars();
 }
 
-static void showPicture()
+// Where the window system may lose the window's pixels, a picture that stays on the screen while no frames
+// are drawn is kept before it is shown, so that a window uncovered meanwhile shows it again. The back buffer
+// of a picture already shown is undefined once swapped, and copying every frame out of it would cost each
+// one its time.
+static void showPicture(bool stays)
 {
+    bool keep = stays && !windowKeepsItsPicture();
+    if (keep)
+        keepShownPicture();
+    shownPictureKept = keep;
     swapWindow();
     windowShowedPicture = true;
 }
@@ -115,11 +123,8 @@ static bool messageLoopStep()
     // window that has shown nothing yet draws its first frame all the same: a Wayland compositor maps
     // no surface before it has a picture, so the window would never become active.
     bool drawing = appActive || !windowShowedPicture;
-    // Where the window system may lose the window's pixels, one more frame is drawn as drawing stops and
-    // kept before it is shown, so that a window uncovered while no frames are drawn shows it again. The
-    // back buffer of the frame already shown is undefined once swapped, and copying every frame out
-    // of it would cost each one its time.
-    bool keeping = !drawing && !stoppedPictureKept && !windowKeepsItsPicture();
+    // As drawing stops, one more frame is drawn to stay on the screen where the one shown is not kept.
+    bool keeping = !drawing && !shownPictureKept && !windowKeepsItsPicture();
     if (!drawing && !keeping) {
         if (inactiveSince < 0)
             inactiveSince = monotonicNanoseconds();
@@ -134,10 +139,7 @@ static bool messageLoopStep()
     frameClock = now - inactive;
     beginShellFrame();
     renderFrame();
-    if (keeping)
-        keepShownPicture();
-    stoppedPictureKept = !drawing;
-    showPicture();
+    showPicture(!appActive);  // nothing is drawn after it until the window is active
     return true;
 }
 
@@ -166,10 +168,11 @@ static void restoreOnSignal(int signal)
     restoreDisplayMode();
 }
 
+// The start-up's loading picture, which stays on the screen until the first frame.
 void presentFrame()
 {
     hideCursor();
-    showPicture();
+    showPicture(true);
 }
 
 void postQuit()

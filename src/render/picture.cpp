@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdlib>
+#include <vector>
 
 static int32_t drawableWidth = 640, drawableHeight = 480;
 static PictureRect current = {0, 0, 640, 480};
@@ -77,8 +78,12 @@ void clearPictureBars()
 }
 
 static uint32_t keptTexture = 0;
-static int32_t keptWidth = 0, keptHeight = 0;  // the texture's size: the picture's when it was last kept
+static int32_t keptWidth = 0, keptHeight = 0;  // the picture's size when it was last kept
 static int keptSupported = -1;                 // textures of any size (GL 2.0); -1 until asked
+// The picture as read back, until a redraw needs it in the texture. Read back in the window's own pixel
+// order the copy is a plain one; copied into a texture straight from the framebuffer, the driver compiles
+// a shader for it first, which cost the start-up tens of milliseconds for its loading picture.
+static std::vector<uint8_t> keptPixels;
 
 void keepShownPicture()
 {
@@ -88,21 +93,26 @@ void keepShownPicture()
     }
     if (!keptSupported)
         return;
-    GLint bound = 0;
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    keptWidth = current.width;
+    keptHeight = current.height;
+    keptPixels.resize(size_t(keptWidth) * size_t(keptHeight) * 4);
+    // Rows of four-byte pixels meet any alignment.
+    glReadPixels(current.x, drawableHeight - current.y - current.height, keptWidth, keptHeight, GL_BGRA,
+                 GL_UNSIGNED_BYTE, keptPixels.data());
+}
+
+// Called with every texture state pushed.
+static void uploadKeptPicture()
+{
+    if (keptPixels.empty())
+        return;
     if (!keptTexture)
         glGenTextures(1, &keptTexture);
     glBindTexture(GL_TEXTURE_2D, keptTexture);
-    if (keptWidth != current.width || keptHeight != current.height) {
-        keptWidth = current.width;
-        keptHeight = current.height;
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, keptWidth, keptHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    }
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, current.x, drawableHeight - current.y - current.height, keptWidth,
-                        keptHeight);
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, keptWidth, keptHeight, 0, GL_BGRA, GL_UNSIGNED_BYTE, keptPixels.data());
+    keptPixels = {};
 }
 
 bool drawKeptPicture()
@@ -121,6 +131,7 @@ bool drawKeptPicture()
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     setPictureViewport();
+    uploadKeptPicture();
     glBindTexture(GL_TEXTURE_2D, keptTexture);
     glBegin(GL_QUADS);
     glTexCoord2f(0, 0);

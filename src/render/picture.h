@@ -26,9 +26,9 @@ void setPictureDrawable(int32_t width, int32_t height);
 void setPictureViewport();  // the picture's viewport again, for frame code that sets its own
 void clearPictureBars();    // black outside the picture; before each frame, as bars may hold anything
 
-// The picture of the last frame shown, kept in a texture of its own, for a window whose pixels the window
-// system lost (another window covered it, with no compositor to keep them) while no frames are drawn.
-void keepShownPicture();  // before the swap that shows the picture: copies it out of the back buffer
+// The picture of the last frame shown, kept for a window whose pixels the window system lost (another
+// window covered it, with no compositor to keep them) while no frames are drawn.
+void keepShownPicture();  // before the swap that shows the picture: reads it back from the back buffer
 // The kept picture across the whole picture, scaled to its present size, leaving every GL state as it
 // was; false when none is kept (no frame shown yet, or a driver older than GL 2.0).
 bool drawKeptPicture();

@@ -347,9 +347,10 @@ TEST_F(Display, TheFrameClockStandsStillWhileNothingIsDrawn)
     };
     queueAt(9 * second, activation(1));
     runMessageLoop();
-    ASSERT_EQ(frameTimes, (std::vector<int64_t>{6 * second, 6 * second + 10 * ms, 6 * second + 20 * ms, 9 * second,
-                                                9 * second + 10 * ms}));
-    // Inactive from 5 s to 6 s and from 6.03 s to 9 s.
+    // One more frame as drawing stops, at 6.03 s, to stay on the screen: the window system may lose it.
+    ASSERT_EQ(frameTimes, (std::vector<int64_t>{6 * second, 6 * second + 10 * ms, 6 * second + 20 * ms,
+                                                6 * second + 30 * ms, 9 * second}));
+    // Inactive from 5 s to 6 s and from 6.04 s to 9 s.
     EXPECT_EQ(frameClocks, (std::vector<int64_t>{5 * second, 5 * second + 10 * ms, 5 * second + 20 * ms,
                                                  5 * second + 30 * ms, 5 * second + 40 * ms}));
 }
@@ -370,8 +371,10 @@ TEST_F(Display, AWindowThatShowedNothingDrawsItsFirstFrameBeforeTheActivation)
     }
 }
 
-// Each picture shown is kept first, and a window uncovered while no frames are drawn shows the kept one
-// again; where the window system keeps the window's picture itself nothing is kept.
+// The picture that stays on the screen while no frames are drawn is kept before it is shown, the frames
+// before it are not: as drawing stops, one more frame is drawn and kept. A window uncovered meanwhile shows
+// the kept one again; where the window system keeps the window's picture itself nothing is kept, and no
+// frame is drawn to keep.
 TEST_F(Display, AnExposedWindowShowsItsLastPictureAgainWhileNoFramesAreDrawn)
 {
     constexpr int64_t second = 1'000'000'000;
@@ -391,11 +394,24 @@ TEST_F(Display, AnExposedWindowShowsItsLastPictureAgainWhileNoFramesAreDrawn)
         queueAt(2 * second, {ShellEventKind::quit});
         runMessageLoop();
         const char* what = keeps ? "kept by the window system" : "lost by the window system";
-        ASSERT_EQ(frameTimes.size(), 2u) << what;
-        EXPECT_EQ(glRecorderCalls("glCopyTexSubImage2D").size(), keeps ? 0u : 2u) << what << "\n" << glRecorderNames();
-        EXPECT_EQ(swaps(), keeps ? 2 : 3) << what << "\n" << testWindowCalls();
+        ASSERT_EQ(frameTimes.size(), keeps ? 2u : 3u) << what;
+        EXPECT_EQ(glRecorderCalls("glReadPixels").size(), keeps ? 0u : 1u) << what << "\n" << glRecorderNames();
+        EXPECT_EQ(swaps(), keeps ? 2 : 4) << what << "\n" << testWindowCalls();
         EXPECT_EQ(glRecorderCalls("glPushAttrib").size(), glRecorderCalls("glPopAttrib").size()) << what;
     }
+
+    // The loading picture stays on the screen until the window is active: it is kept as it is shown, and
+    // an exposure before the activation draws it again, with no frame drawn.
+    SetUp();
+    openDisplay({});
+    presentFrame();
+    testWindow.calls.clear();
+    queueAt(second, {ShellEventKind::expose});
+    queueAt(2 * second, {ShellEventKind::quit});
+    runMessageLoop();
+    EXPECT_TRUE(frameTimes.empty());
+    EXPECT_EQ(glRecorderCalls("glReadPixels").size(), 1u) << glRecorderNames();
+    EXPECT_EQ(swaps(), 1) << testWindowCalls();
 
     // An Escape waiting behind the exposure ends the loop before it is drawn.
     SetUp();
