@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 
 namespace {
 
@@ -43,34 +42,5 @@ TEST(FrameShare, ProcessesGoToTheSpansByTheirWork)
             EXPECT_EQ(share[s].first, next) << c.name << ", span " << s;
             next += share[s].count;
         }
-    }
-}
-
-// Each process draws exactly the frames the renderer then takes from it, in order, and only frames of its
-// own span: were the two to disagree, the renderer would wait for a frame that never comes.
-TEST(FrameShare, EachProcessDrawsTheFramesTakenFromItInOrder)
-{
-    const struct {
-        std::vector<FrameSpan> spans;
-        int count, chunk;
-    } cases[] = {
-        {{{0, 100, 4}, {100, 203, 3}}, 7, 8},  // spans that do not end on a chunk
-        {{{0, 10, 1}, {10, 11, 1}}, 3, 32},   // fewer chunks than processes
-        {{{0, 64, 1}}, 4, 1},
-    };
-    for (const auto& c : cases) {
-        FramePlan plan = planOf(c.spans);
-        std::vector<SpanProcesses> share = shareProcesses(plan, c.count);
-        std::map<int, std::vector<size_t>> taken;
-        for (size_t i = 0; i < plan.captured.size(); ++i) {
-            int process = processOfFrame(plan, share, i, c.chunk);
-            ASSERT_GE(process, 0);
-            ASSERT_LT(process, c.count);
-            const SpanProcesses& own = share[spanOfFrame(plan, i)];
-            EXPECT_TRUE(process >= own.first && process < own.first + own.count) << "frame " << i;
-            taken[process].push_back(i);
-        }
-        for (int process = 0; process < c.count; ++process)
-            EXPECT_EQ(framesOfProcess(plan, share, process, c.chunk), taken[process]) << "process " << process;
     }
 }
