@@ -91,4 +91,5 @@ TEST(FrameBudget, MemoryIsWrittenWithBinaryUnits)
     }
     EXPECT_EQ(memoryText(3 * gibibyte / 2), "1.5 GiB");
     EXPECT_EQ(memoryText(340 * mebibyte + 1), "341 MiB");
+    EXPECT_EQ(memoryText(115200), "113 KiB");
 }

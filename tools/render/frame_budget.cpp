@@ -58,8 +58,10 @@ std::string memoryText(uint64_t bytes)
     char text[32];
     if (bytes >= gibibyte)
         std::snprintf(text, sizeof text, "%.1f GiB", double(bytes) / double(gibibyte));
-    else
+    else if (bytes >= mebibyte)
         std::snprintf(text, sizeof text, "%.0f MiB", std::ceil(double(bytes) / double(mebibyte)));
+    else
+        std::snprintf(text, sizeof text, "%.0f KiB", std::ceil(double(bytes) / 1024.0));
     return text;
 }
 
@@ -84,6 +86,20 @@ int encoderQueueFrames(int cores, int height, const std::string& preset)
         if (preset == p.name)
             held = p.lookahead + p.bframes;
     return encoderThreads(cores, height) + held + 1;
+}
+
+CaptureMemory captureMemory(int width, int height, int drawingProcesses, int encoders, int threads, int queueFrames)
+{
+    // Measured as resident memory on Mesa's llvmpipe and with x264: a drawing process holds the demo's data
+    // and Mesa's own (about 112 MiB) and a colour, a depth and a read-back buffer of the frame; x264 keeps
+    // its frames with a border of 32 pixels, about 2.5 bytes a pixel for each it holds and 8.6 for each
+    // thread's, and 3.4 MiB more a thread.
+    double pixels = double(width) * double(height);
+    double padded = double(width + 64) * double(height + 64);
+    double drawing = double(drawingProcesses) * (112.0 * double(mebibyte) + 12.0 * pixels);
+    double encoder = 40.0 * double(mebibyte) + padded * (24.0 + 2.5 * queueFrames) +
+                     double(threads) * (3.4 * double(mebibyte) + 8.6 * padded);
+    return {uint64_t(drawing), uint64_t(double(encoders) * encoder)};
 }
 
 BudgetShare shareBudget(const BudgetAsk& ask)

@@ -15,7 +15,7 @@ uint64_t defaultBudget(uint64_t available);
 uint64_t availableMemory();
 // "512M", "2G", "1.5GiB", "800MB" (binary units; a bare number is bytes): false for anything else.
 bool parseMemory(const std::string& text, uint64_t& bytes);
-// 1.5 GiB, 340 MiB: a figure as the messages say it.
+// 1.5 GiB, 340 MiB, 113 KiB: a figure as the messages say it, never below it.
 std::string memoryText(uint64_t bytes);
 
 // The frames x264 holds: as many threads as it starts by itself on these cores at this height, and the
@@ -40,6 +40,14 @@ struct BudgetShare {
     int slots;              // the shared slots (in order: the ring between drawing and writing)
     int run;                // frames of a span a process draws in a row, at most
 };
+
+// The whole capture's memory, roughly, beyond the frames in flight: each drawing process (the renderer's
+// own too) with the demo's data and its frame buffers, and each encoder with its threads' frames. It is
+// compared with the memory available before anything is drawn.
+struct CaptureMemory {
+    uint64_t drawing, encoders;
+};
+CaptureMemory captureMemory(int width, int height, int drawingProcesses, int encoders, int threads, int queueFrames);
 
 // The slots are as many as keep every process busy, at most: two runs of each process's (the one it draws
 // and the one before, which the writer may still be taking) and two more, with runs of 2 frames up to the

@@ -110,6 +110,25 @@ static int processCount(const RenderOptions& options)
     return options.video.empty() ? std::min(jobs, int(options.times.size())) : jobs;
 }
 
+// The capture as a whole fits the memory available, or it is refused with the figure it would take.
+static bool fitMemory(const RenderOptions& options, const BudgetShare& share, const BudgetAsk& ask)
+{
+    uint64_t available = availableMemory();
+    CaptureMemory memory = captureMemory(options.width, options.height, share.processes + 1, ask.encoders,
+                                         encoderThreads(machineCores(), options.height), ask.queueFrames);
+    uint64_t frames = ask.encoders * ask.queueFrames * ask.frameBytes + uint64_t(share.slots) * ask.frameBytes;
+    uint64_t total = memory.drawing + memory.encoders + frames;
+    if (available == 0 || total <= available)
+        return true;
+    std::fprintf(stderr,
+                 "afterglow-render: %s at %dx%d would take about %s of memory (drawing %s, the encoders %s, the "
+                 "frames in flight %s), more than the %s available; give a smaller --size%s\n",
+                 options.video.empty() ? "stills" : "a video", options.width, options.height,
+                 memoryText(total).c_str(), memoryText(memory.drawing).c_str(), memoryText(memory.encoders).c_str(),
+                 memoryText(frames).c_str(), memoryText(available).c_str(), options.memory ? " or --memory" : "");
+    return false;
+}
+
 // The frames in flight fit the budget, or the capture is refused before anything is drawn, with the figure
 // it would need.
 static bool fitBudget(const RenderOptions& options, RenderStart& start)
@@ -120,8 +139,15 @@ static bool fitBudget(const RenderOptions& options, RenderStart& start)
                   processCount(options), video ? 32 : 1,
                   options.memory ? options.memory : defaultBudget(availableMemory())};
     start.budget = shareBudget(ask);
-    if (start.budget.fits)
-        return true;
+    if (start.budget.fits) {
+        int wanted = std::max(ask.processes, 1), drawing = std::max(start.budget.processes, 1);
+        if (drawing < wanted)
+            std::fprintf(stderr,
+                         "afterglow-render: the frames of %d of the %d processes that would draw side by side fit "
+                         "in %s (--memory)\n",
+                         drawing, wanted, memoryText(ask.budget).c_str());
+        return fitMemory(options, start.budget, ask);
+    }
     std::string held = video ? std::to_string(encoders * ask.queueFrames) + " held by the encoders and 3 drawn"
                              : "3 drawn and written";
     std::fprintf(stderr,
