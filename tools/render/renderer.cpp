@@ -499,7 +499,10 @@ int runRenderer(const RenderOptions& options, RenderStart& start)
         return failed();
     std::string error;
     OffscreenContext offscreen;
-    if (!createOffscreenContext(offscreen, options.width, options.height, error)) {
+    // Where processes draw, this one only loads the demo, for its messages: a frame buffer of the capture's
+    // size would be memory for nothing.
+    bool draws = processes.empty();
+    if (!createOffscreenContext(offscreen, draws ? options.width : 16, draws ? options.height : 16, error)) {
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
         return failed();
     }
