@@ -19,9 +19,9 @@ TEST(FrameBudget, ProcessesSlotsAndRunsFitTheBudget)
         int processes, slots, run;
         uint64_t least;
     } cases[] = {
-        {"640x480: every process, runs of 32", {frame640, 2, 29, 12, 32, gibibyte}, true, 12, 792, 32,
+        {"640x480: every process, runs of 32", {frame640, 2, 29, 12, 32, gibibyte}, true, 12, 600, 32,
          (2 * 29 + 3) * frame640},
-        {"1440x1080: every process, shorter runs", {frameHd, 2, 36, 12, 32, gibibyte}, true, 12, 388, 15,
+        {"1440x1080: every process, shorter runs", {frameHd, 2, 36, 12, 32, gibibyte}, true, 12, 384, 20,
          (2 * 36 + 3) * frameHd},
         {"3840x2160: fewer processes", {frame4k, 2, 36, 12, 32, gibibyte}, true, 4, 14, 2, (2 * 36 + 3) * frame4k},
         {"8192x8192: the encoders alone hold more", {frame8k, 2, 36, 12, 32, gibibyte}, false, 0, 3, 1,
@@ -31,9 +31,9 @@ TEST(FrameBudget, ProcessesSlotsAndRunsFitTheBudget)
         {"a byte short of the least", {frameHd, 2, 36, 12, 32, (2 * 36 + 3) * frameHd - 1}, false, 0, 3, 1,
          (2 * 36 + 3) * frameHd},
         {"in order: the ring of three", {frameHd, 2, 36, 0, 32, gibibyte}, true, 0, 3, 1, (2 * 36 + 3) * frameHd},
-        {"stills: no encoder, a run each", {uint64_t(8192) * 8192 * 4, 0, 36, 5, 1, gibibyte}, true, 1, 4, 1,
+        {"stills: no encoder, a run each", {uint64_t(8192) * 8192 * 4, 0, 36, 5, 1, gibibyte}, true, 1, 3, 1,
          3 * uint64_t(8192) * 8192 * 4},
-        {"stills, room for all", {640 * 480 * 4, 0, 36, 5, 1, gibibyte}, true, 5, 20, 1, 3 * 640 * 480 * 4},
+        {"stills, room for all", {640 * 480 * 4, 0, 36, 5, 1, gibibyte}, true, 5, 15, 1, 3 * 640 * 480 * 4},
     };
     for (const auto& c : cases) {
         BudgetShare share = shareBudget(c.ask);

@@ -98,9 +98,9 @@ TEST(FrameSchedule, EveryFrameIsDrawnOnceGoingForwardAndTheProcessesEndTogether)
 {
     const std::vector<FrameSpan> demo = {{0, 1860, 4}, {1860, 3786, 3}}, hd = {{0, 3720, 4}, {3720, 7572, 3}};
     const PlayCase cases[] = {
-        {"640x480: the parts cost what the plan says", demo, {4, 3}, 12, 792, 32, 1.02},
-        {"1440x1080: the parts cost alike, part one's processes go on to part two", hd, {1, 1}, 12, 388, 15, 1.02},
-        {"part two dearer than the plan says", demo, {3, 4}, 12, 792, 32, 1.02},
+        {"640x480: the parts cost what the plan says", demo, {4, 3}, 12, 600, 32, 1.02},
+        {"1440x1080: the parts cost alike, part one's processes go on to part two", hd, {1, 1}, 12, 384, 20, 1.02},
+        {"part two dearer than the plan says", demo, {3, 4}, 12, 600, 32, 1.02},
         {"slots for a few frames each", hd, {1, 1}, 12, 40, 2, 1.02},
         {"one process for two spans", demo, {4, 3}, 1, 6, 2, 0},
         {"fewer slots than processes", demo, {4, 3}, 5, 3, 2, 0},

@@ -114,9 +114,11 @@ BudgetShare shareBudget(const BudgetAsk& ask)
         return share;
     uint64_t room = (ask.budget - share.encoderQueue) / ask.frameBytes;
     share.processes = int(std::clamp<uint64_t>(room / 3, 1, uint64_t(ask.processes)));
-    uint64_t most = uint64_t(share.processes) * uint64_t(2 * ask.longestRun + 2);
+    // Each process's share of the room gives its runs' length; then each needs a run and a half of slots and
+    // two more.
+    int each = int(std::min<uint64_t>(room / uint64_t(share.processes), 1 << 20));
+    share.run = std::clamp((each - 2) * 2 / 3, std::min(2, ask.longestRun), ask.longestRun);
+    uint64_t most = uint64_t(share.processes) * uint64_t(share.run + share.run / 2 + 2);
     share.slots = int(std::min(room, most));
-    int shortest = std::min(2, ask.longestRun);
-    share.run = std::clamp((share.slots / share.processes - 2) / 2, shortest, ask.longestRun);
     return share;
 }

@@ -49,8 +49,9 @@ struct CaptureMemory {
 };
 CaptureMemory captureMemory(int width, int height, int drawingProcesses, int encoders, int threads, int queueFrames);
 
-// The slots are as many as keep every process busy, at most: two runs of each process's (the one it draws
-// and the one before, which the writer may still be taking) and two more, with runs of 2 frames up to the
-// longest. A budget with fewer starts fewer processes, down to one, each with three slots at least (one it
-// draws into, one ordered ahead, one the writer has yet to take); in order the ring has three.
+// The slots are as many as keep every process busy, at most: a run and a half of each process's (its runs
+// end at different times, and the writer takes a span's runs in order) and two more, with runs as long as
+// the budget allows, from 2 frames up to the longest. A budget with less room starts fewer processes, down
+// to one, each with three slots at least (one it draws into, one ordered ahead, one the writer has yet to
+// take); in order the ring has three.
 BudgetShare shareBudget(const BudgetAsk& ask);
