@@ -6,9 +6,10 @@ the encoders', sampled as it runs. At 640x480 and 30 frames a second, at 1440x10
 and 30, with the encoder's default preset (veryfast) and with fast; the machine's load average before and
 after each (the capture shares the cores with whatever else runs).
 
-  python3 bench/capture.py [SIZE@FPS[/PRESET] ...] [-- RENDER OPTIONS]
+  python3 bench/capture.py [--timeline] [SIZE@FPS[/PRESET] ...] [-- RENDER OPTIONS]
 
-for instance `bench/capture.py 1440x1080@60 -- --memory 512M`."""
+for instance `bench/capture.py 1440x1080@60 -- --memory 512M`; --timeline prints, second by second, how
+many cores the capture's processes kept busy, drawing and encoding."""
 
 import os
 import re
@@ -69,6 +70,8 @@ class Sampler(threading.Thread):
         self.pid, self.done = pid, threading.Event()
         self.peak, self.peak_parts = 0, (0, 0)
         self.cpu = {}  # pid: (comm, seconds)
+        self.started = time.monotonic()
+        self.moments = []  # (seconds since the start, processor seconds, of them the encoders')
 
     def run(self):
         while not self.done.is_set():
@@ -85,7 +88,20 @@ class Sampler(threading.Thread):
                     renderer += pss
             if renderer + encoders > self.peak:
                 self.peak, self.peak_parts = renderer + encoders, (renderer, encoders)
+            self.moments.append((time.monotonic() - self.started, sum(s for _, s in self.cpu.values()),
+                                 self.encoding_seconds()))
             self.done.wait(0.1)
+
+    def timeline(self):
+        """Cores busy in each second: all the capture's processes, and the encoders among them."""
+        lines, last = [], (0, 0, 0)
+        for moment in self.moments:
+            if moment[0] - last[0] >= 1:
+                span = moment[0] - last[0]
+                lines.append(f"  {moment[0]:6.1f} s: {(moment[1] - last[1]) / span:5.1f} cores busy, encoding "
+                             f"{(moment[2] - last[2]) / span:5.1f}")
+                last = moment
+        return "\n".join(lines)
 
     def encoding_seconds(self):
         return sum(seconds for comm, seconds in self.cpu.values() if comm == "ffmpeg")
@@ -95,7 +111,7 @@ def mib(n):
     return f"{n / 1048576:,.0f} MiB"
 
 
-def capture(size, fps, preset, folder, extra):
+def capture(size, fps, preset, folder, extra, timeline=False):
     video = os.path.join(folder, f"demo-{size}-{fps}.mp4")
     cores = len(os.sched_getaffinity(0))
     before = load()
@@ -124,6 +140,8 @@ def capture(size, fps, preset, folder, extra):
           f"({cpu:.0f} s of processor time on {cores} cores: encoding {encoding:.0f} s, drawing and the rest "
           f"{cpu - encoding:.0f} s); peak Pss {mib(sampler.peak)} (renderer {mib(sampler.peak_parts[0])}, "
           f"encoders {mib(sampler.peak_parts[1])}); load {before} before, {load()} after")
+    if timeline:
+        print(sampler.timeline())
     sys.stdout.flush()
 
 
@@ -154,12 +172,14 @@ def main():
     if "--" in args:
         extra = args[args.index("--") + 1:]
         args = args[:args.index("--")]
+    timeline = "--timeline" in args
+    args = [a for a in args if a != "--timeline"]
     with tempfile.TemporaryDirectory() as folder:
         for what in args or DEFAULT:
             form, _, preset = what.partition("/")
             size, _, fps = form.partition("@")
             CHILD_CPU.take()
-            capture(size, int(fps or 30), preset or "veryfast", folder, extra)
+            capture(size, int(fps or 30), preset or "veryfast", folder, extra, timeline)
 
 
 if __name__ == "__main__":
