@@ -150,7 +150,8 @@ bool drawSideBySide(std::vector<RenderProcess>& processes, const FramePool& pool
         stopRenderProcesses(processes, false);
         return false;
     }
-    std::vector<bool> written(plan.spans.size(), false);
+    // A byte each, not a bit: each writer sets its own.
+    std::vector<char> written(plan.spans.size(), 0);
     std::vector<std::thread> writers;
     for (size_t s = 0; s < plan.spans.size(); ++s)
         writers.emplace_back([&, s] { written[s] = writeSpan(shared, pool, plan.spans[s], sink); });
@@ -162,7 +163,7 @@ bool drawSideBySide(std::vector<RenderProcess>& processes, const FramePool& pool
     close(shared.wake[0]);
     close(shared.wake[1]);
     bool ok = true;
-    for (bool span : written)
+    for (char span : written)
         ok = ok && span;
     if (shared.failedProcess >= 0)
         std::fprintf(stderr, "\nafterglow-render: %s\n",
