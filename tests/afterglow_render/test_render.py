@@ -445,6 +445,7 @@ def test_video_drawn_side_by_side_is_the_video_drawn_in_order():
     assert len(frames["1"]) == len(frames["3"]) and not differ, f"frames {differ[:10]} differ"
 
 
+@xvfb.sanitizers("address", "thread")
 def test_a_capture_within_a_tight_memory_budget_is_the_capture_drawn_in_order():
     """A budget with room for the encoders' frames and a few more: fewer processes draw, as said, into the
     few slots there are, and the pictures are those of one process drawing every frame in order."""
