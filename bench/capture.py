@@ -90,7 +90,7 @@ class Sampler(threading.Thread):
                 self.peak, self.peak_parts = renderer + encoders, (renderer, encoders)
             self.moments.append((time.monotonic() - self.started, sum(s for _, s in self.cpu.values()),
                                  self.encoding_seconds()))
-            self.done.wait(0.1)
+            self.done.wait(0.25)
 
     def timeline(self):
         """Cores busy in each second: all the capture's processes, and the encoders among them."""
