@@ -1,11 +1,16 @@
 """Start-up of afterglow on the build's default pack, from process start to the first frame it draws (the
-second picture it shows: the first is the loading picture), under Xvfb with SDL's dummy audio driver; the
-median of five runs, step by step, beside the sum of its unavoidable parts measured alone by
-bench/startup_parts. The steps are told by bench/startup_moments.c, preloaded into the program; the start-up's
-loads run ahead on threads of their own through all of them.
+second picture it shows: the first is the loading picture), under Xvfb with SDL's dummy audio driver, on a
+bare X server and on one with a window manager (openbox), as on a desktop: the median of five runs and
+their range, step by step. Beside it, its floor, the longer of
 
-Then the same on a display with a window manager (openbox), as on a desktop: on a bare X server SDL waits
-100 ms for a window manager to answer its request for full screen, and gives up."""
+- the window's path: bench/startup_window makes the same full-screen window and GL context through the
+  program's own window layer on the same display and shows it once; its runs alternate with the
+  program's, so that a burst of other work on the machine meets both alike;
+- the loads: reading the pack and its entries, decoding the pictures and building their textures with
+  their mipmap levels, each timed alone by bench/startup_parts and spread over the threads the start-up
+  spreads them over, after the loading of the program and its libraries, which they cannot begin before.
+
+The steps are told by bench/startup_moments.c, preloaded into both programs."""
 
 import os
 import re
@@ -21,14 +26,15 @@ import xvfb  # noqa: E402
 BUILD = os.path.abspath(os.environ.get("AFTERGLOW_BUILD",
                                        os.path.join(os.path.dirname(__file__), "..", "build")))
 MOMENTS = os.path.join(BUILD, "lib", "libag_startup_moments.so")
+RUNS = 5
 
-# Each step ends at the first moment of its name; the swaps are counted.
+# Each step ends at the first moment of its name; the swaps are counted. The window alone has no second.
 STEPS = [
     ("loaded", "loading the program and its libraries"),
     ("window-system", "connecting to the window system"),
     ("window", "making the window"),
     ("context", "making its GL context"),
-    ("swap 1", "showing the loading picture"),
+    ("swap 1", "showing the loading picture (the window alone: its picture)"),
     ("swap 2", "the rest of the loads, the sound device and the first frame"),
 ]
 
@@ -54,19 +60,18 @@ def moments(log):
     return found
 
 
-def one_start(x):
-    """Seconds from starting the program to the end of each step."""
+def one_start(x, command, last):
+    """Seconds from starting the command to the end of each step, up to the moment named last."""
     with tempfile.TemporaryDirectory() as folder:
         os.symlink(os.path.abspath(os.path.join(BUILD, "data")), os.path.join(folder, "data"))
         log = os.path.join(folder, "moments")
         started = time.monotonic()
-        proc = subprocess.Popen([os.path.join(BUILD, "afterglow")], cwd=folder, stdout=subprocess.DEVNULL,
-                                stderr=subprocess.DEVNULL,
+        proc = subprocess.Popen(command, cwd=folder, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 env=x.env(LD_PRELOAD=MOMENTS, AFTERGLOW_MOMENTS_LOG=log))
-        while "swap 2" not in moments(log):
+        while last not in moments(log):
             if proc.poll() is not None or time.monotonic() - started > 60:
                 proc.kill()
-                raise SystemExit("afterglow ended or stalled before its first frame")
+                raise SystemExit(f"{os.path.basename(command[0])} ended or stalled before its moment '{last}'")
             time.sleep(0.001)
         proc.kill()
         proc.wait()
@@ -92,39 +97,72 @@ def window_manager(x):
     return wm
 
 
-def report(title, runs):
-    """Prints the median start-up and its steps; returns the start-up in milliseconds."""
-    start_up = statistics.median(run["swap 2"] for run in runs) * 1000
-    print(f"{title:<32}{start_up:8.1f} ms (median of 5), step by step (medians):")
-    previous = [0.0] * len(runs)
+def side_by_side(managed):
+    """Runs of the program and of the window alone, alternating, on a fresh display."""
+    window = [os.path.join(BUILD, "bench", "startup_window")]
+    programs, windows = [], []
+    with xvfb.Xvfb() as x:
+        wm = window_manager(x) if managed else None
+        try:
+            for _ in range(RUNS):
+                programs.append(one_start(x, [os.path.join(BUILD, "afterglow")], "swap 2"))
+                windows.append(one_start(x, window, "swap 1"))
+        finally:
+            if wm:
+                wm.terminate()
+                wm.wait()
+    return programs, windows
+
+
+def steps(runs):
+    """{moment: median milliseconds of the step that ends there}, for the moments every run has."""
+    found, previous = {}, [0.0] * len(runs)
+    for name, _ in STEPS:
+        if all(name in run for run in runs):
+            found[name] = statistics.median(run[name] - p for run, p in zip(runs, previous)) * 1000
+            previous = [run[name] for run in runs]
+    return found
+
+
+def milliseconds(runs, moment):
+    values = sorted(run[moment] * 1000 for run in runs)
+    return statistics.median(values), values[0], values[-1]
+
+
+def report(title, programs, windows, loads):
+    """Prints the program's start-up beside its floor; returns the start-up against the floor (median, least,
+    most)."""
+    print(f"{title:<66} {'afterglow':>10} {'the window alone':>17}")
+    ours, alone = steps(programs), steps(windows)
     for name, what in STEPS:
-        if not all(name in run for run in runs):
-            continue
-        step = statistics.median(run[name] - p for run, p in zip(runs, previous)) * 1000
-        previous = [run[name] for run in runs]
-        print(f"  {what:<62} {step:6.1f} ms")
-    return start_up
+        mine = f"{ours[name]:7.1f} ms" if name in ours else ""
+        its = f"{alone[name]:7.1f} ms" if name in alone else ""
+        print(f"  {what:<64} {mine:>10} {its:>17}")
+    start_up, least, most = milliseconds(programs, "swap 2")
+    window, window_least, window_most = milliseconds(windows, "swap 1")
+    print(f"  {'to the first picture of its own (median of %d, least to most)' % RUNS:<64} {start_up:7.1f} ms"
+          f" ({least:.0f}-{most:.0f}) {window:7.1f} ms ({window_least:.0f}-{window_most:.0f})")
+    spread = alone["loaded"] + loads
+    floor = max(window, spread)
+    print(f"  {'the loads spread, after the window alone loaded its libraries':<64} {spread:7.1f} ms")
+    print(f"  {'floor: the longer of the window alone and the loads spread':<64} {floor:7.1f} ms")
+    ratio = (start_up / floor, least / floor, most / floor)
+    print(f"  {'afterglow against its floor':<64} {ratio[0]:7.2f} x ({ratio[1]:.2f}-{ratio[2]:.2f})")
+    return ratio
 
 
 def main():
     before = load()
-    with xvfb.Xvfb() as x:
-        runs = [one_start(x) for _ in range(5)]
-    with xvfb.Xvfb() as x:
-        wm = window_manager(x)
-        try:
-            managed = [one_start(x) for _ in range(5)]
-        finally:
-            wm.terminate()
-            wm.wait()
-    start_up = report("start-up to the first frame", runs)
-    on_desktop = report("the same with a window manager", managed)
+    bare = side_by_side(managed=False)
+    managed = side_by_side(managed=True)
     parts = subprocess.run([os.path.join(BUILD, "bench", "startup_parts"), os.path.join(BUILD, "data")],
                            capture_output=True, text=True, check=True)
+    loads = float(re.search(r"spread over \d+ threads .*?([\d.]+) ms", parts.stdout).group(1))
+    print("the start-up's loads alone, each the best of five:")
     print(parts.stdout, end="")
-    floor = float(re.search(r"sum of the unavoidable parts\s+([\d.]+) ms", parts.stdout).group(1))
-    print(f"start-up against its floor      {start_up / floor:8.2f} x (load {before} before, {load()} after)")
-    print(f"with a window manager           {on_desktop / floor:8.2f} x")
+    report("on a bare X server", *bare, loads)
+    report("with a window manager (openbox)", *managed, loads)
+    print(f"(load {before} before, {load()} after)")
 
 
 if __name__ == "__main__":

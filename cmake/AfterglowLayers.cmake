@@ -1,8 +1,8 @@
 # The libraries of src/ and tools/ and the programs made of them, declared so that their layering is
 # checked: each lists among its LIBS the libraries whose headers its files include and no library it does
 # not use, a cycle among them stops the configuration, and only src/platform/ includes the headers of the
-# machine's libraries (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's). The tools' own
-# media libraries (the importers' readers and writers) are theirs to include.
+# machine's libraries (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's), in src/ and tools/
+# alike. The tools' own media libraries (the importers' readers and writers) are theirs to include.
 #
 # A header belongs to the library that names it in HEADERS; a library that names none owns every header of
 # its folder that no other names. A header that several backends implement (the audio output, the window

@@ -3,8 +3,9 @@
 # of src/ or tools/ (the folder relative to the source tree, every file a full path, the type CMake's). Each
 # must list among its LIBS every declared library whose headers its files include ("folder/name.h" from
 # src/, or a bare name from its own folder or from another tool's), and no static or header library whose
-# headers none of them include; an object library is listed for the definitions it brings. No file under
-# src/ outside src/platform/ includes a header of the machine's libraries that the platform backends wrap.
+# headers none of them include; an object library is listed for the definitions it brings. No file of
+# src/ or tools/ outside src/platform/ includes a header of the machine's libraries that the platform
+# backends wrap; the tools' own media libraries (the importers' readers and writers) are theirs to include.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${DESCRIPTION} lines)
 
@@ -70,7 +71,7 @@ foreach(name IN LISTS names)
         foreach(include IN LISTS includes)
             if(include MATCHES "^#include <(.*)>")
                 set(system ${CMAKE_MATCH_1})
-                if(folder MATCHES "^src/" AND NOT folder STREQUAL "src/platform" AND system MATCHES "^(${machine_headers})$")
+                if(NOT folder STREQUAL "src/platform" AND system MATCHES "^(${machine_headers})$")
                     set(problem "${name}: ${folder}/${file_name} includes <${system}>:")
                     list(APPEND problems "${problem} only src/platform/ talks to the machine's libraries")
                 endif()

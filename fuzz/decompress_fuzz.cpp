@@ -1,36 +1,55 @@
 // Any bytes as the packed data of compressed entries, alone or as a solid pair: decoding stays inside the
-// window, the input buffer and each destination, and an entry comes out at its full size or not at all.
+// window, the input buffer and each destination, an entry comes out at its full size or not at all, and an
+// entry decoded straight into its destination leaves every byte of it, and its size, as decoding through
+// the window does.
 //
 // Input: byte 0 bit 0 makes a solid pair; bytes 1..3 the entries' unpacked size (24 bits, at most 2 MiB);
 // for a pair, bytes 4..5 where the rest splits between the two; then the packed data.
 #include "archive/archive.h"
+#include "archive/decoder.h"
 
 #include "fuzz_support.h"
 #include "pack_file.h"
 #include "test_shell.h"
 #include "writer.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr uint32_t largestEntry = 1u << 21;
 constexpr uint32_t guardBytes = 64;
-constexpr uint8_t guard = 0xEE;
+
+// What the destination holds before the extraction: bytes that differ from place to place, so that one
+// written where it should not be shows.
+uint8_t startingByte(size_t i)
+{
+    return uint8_t(i * 2654435761u >> 24);
+}
 
 void requireWholeOrNothing(const Archive& archive, DecoderState& decoder, const char* name, uint32_t unpacked)
 {
-    static std::vector<uint8_t> destination;
-    static const std::vector<uint8_t> guards(largestEntry + guardBytes, guard);
-    destination.assign(unpacked + guardBytes, guard);
+    static std::vector<uint8_t> destination, throughWindow, starting;
+    if (starting.size() < largestEntry + guardBytes) {
+        starting.resize(largestEntry + guardBytes);
+        for (size_t i = 0; i < starting.size(); ++i)
+            starting[i] = startingByte(i);
+    }
+    destination.assign(starting.begin(), starting.begin() + unpacked + guardBytes);
+    throughWindow = destination;
+    decoder.straight = false;
+    uint32_t windowResult = extractEntry(archive, decoder, name, throughWindow.data(), unpacked);
+    decoder.straight = true;
     uint32_t extracted = extractEntry(archive, decoder, name, destination.data(), unpacked);
+    fuzzRequire(extracted == windowResult, "decoded straight, an entry came out at another size than through the window");
+    fuzzRequire(destination == throughWindow, "decoded straight, an entry left other bytes than through the window");
     fuzzRequire(extracted == 0 || extracted == unpacked, "an entry came out at neither its size nor 0");
     // A refused entry leaves the destination as it was, but for the pieces that an entry too large for the
     // window flushed before its damage came to light (up to one match past its size).
     if (extracted == 0 && unpacked + 600 >= uint32_t(unpackWindowSize))
         return;
-    fuzzRequire(std::memcmp(destination.data() + extracted, guards.data(), destination.size() - extracted) == 0,
+    fuzzRequire(std::equal(destination.begin() + extracted, destination.end(), starting.begin() + extracted),
                 "bytes were written past what the entry yielded");
 }
 }

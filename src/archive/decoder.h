@@ -12,6 +12,10 @@
 
 constexpr uint32_t inputBufferSize = 8192;
 
+// Whether the LZ runs take their build for BMI2; on at start where the processor has it. The tests turn it
+// off to check the other build too.
+extern bool lzRunsBmi2;
+
 struct MatchHistory {
     uint32_t recentDistances[4], recentIndex, lastDistance, lastLength;
 };
@@ -21,6 +25,10 @@ struct DecoderState {
     // Whether runs of symbols between which no refill, flush or stop can fall are decoded without checking
     // for them. Off, every symbol takes the careful loop; the tests compare the two.
     bool fastRuns = true;
+    // Whether an entry that starts afresh in an archive that is not solid decodes straight into its
+    // destination, rather than into the window and then out of it. Off, every entry takes the window; the
+    // tests compare the two.
+    bool straight = true;
 
     // The refill points keep every read inside the buffer; the padding lets the decoding loop load eight
     // whole bytes at a time. Aligned, as the copies of each refill are faster into whole lines.
@@ -30,6 +38,9 @@ struct DecoderState {
     uint32_t inputValid = 0;
 
     uint32_t windowPos = 0, flushedPos = 0;
+    // Decoding straight: the destination's bytes from flushedPos up to keptEnd are kept in the window, at
+    // their positions modulo its size, to be put back if the entry is refused.
+    uint32_t keptEnd = 0;
     // The window's bytes from windowDirty on are zero, as a cleared window's are, so a clear need only cover
     // what was written since the last one. A window not seen before is taken as written throughout.
     const uint8_t* dirtyWindow = nullptr;

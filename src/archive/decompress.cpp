@@ -11,6 +11,7 @@
 #include "archive/reader.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -21,6 +22,8 @@ constexpr uint32_t symbolRefillAt = 8162;     // before a symbol of the main loo
 constexpr uint32_t tablesRefillAt = 8167;     // at the start of a table description
 constexpr uint32_t lengthRefillAt = 8187;     // before each code of a table description
 constexpr uint32_t flushMargin = 270;         // more than the longest match
+constexpr uint32_t passSymbols = 4;           // the most symbols in a pass of a run (see lzRun)
+constexpr uint32_t keepAhead = 32768;         // destination bytes kept at a time when decoding straight
 
 static inline uint32_t peekBits(const DecoderState& d)
 {
@@ -35,6 +38,17 @@ static inline void skipBits(DecoderState& d, uint32_t n)
     d.inputPos += d.inputBit >> 3;
     d.inputBit &= 7;
 }
+
+// The extra bits that follow each main symbol's code: a short match's distance field, a long match's length
+// field.
+static constexpr std::array<uint8_t, mainSymbolCount> mainExtraBits = [] {
+    std::array<uint8_t, mainSymbolCount> bits{};
+    for (int slot = 0; slot < 8; ++slot)
+        bits[firstShortSymbol + slot] = shortDistanceExtraBits[slot];
+    for (int slot = 0; slot < 28; ++slot)
+        bits[firstLongSymbol + slot] = lengthExtraBits[slot];
+    return bits;
+}();
 
 static bool inputOverrun(const DecoderState& d)
 {
@@ -124,9 +138,10 @@ static void readTables(ArchiveReader& reader, DecoderState& d)
         for (uint32_t k = 0; k < d.channelCount; ++k)
             buildHuffmanTable(lengths + k * audioSymbolCount, d.audioTables[k], audioSymbolCount);
     } else {
-        buildHuffmanTable(lengths, d.mainTable, mainSymbolCount);
-        buildHuffmanTable(lengths + mainSymbolCount, d.distanceTable, distanceSymbolCount);
-        buildHuffmanTable(lengths + mainSymbolCount + distanceSymbolCount, d.repeatTable, repeatSymbolCount);
+        buildHuffmanTable(lengths, d.mainTable, mainSymbolCount, mainExtraBits.data());
+        buildHuffmanTable(lengths + mainSymbolCount, d.distanceTable, distanceSymbolCount, distanceExtraBits);
+        buildHuffmanTable(lengths + mainSymbolCount + distanceSymbolCount, d.repeatTable, repeatSymbolCount,
+                          lengthExtraBits);
     }
     std::memcpy(d.oldLengths, lengths, sizeof d.oldLengths);
     if (inputOverrun(d))
@@ -172,7 +187,8 @@ static void flushWindow(ArchiveReader& reader, DecoderState& d)
     d.flushedPos = d.windowPos;
 }
 
-static void resetDecoder(DecoderState& d, bool continues)
+// An entry decoded straight reads nothing from the window, which is then cleared only once an entry needs it.
+static void resetDecoder(DecoderState& d, bool continues, bool straight)
 {
     d.inputPos = 0;
     d.inputBit = 0;
@@ -185,8 +201,10 @@ static void resetDecoder(DecoderState& d, bool continues)
         d.dirtyWindow = d.window;
         d.windowDirty = windowSize;
     }
-    std::memset(d.window, 0, d.windowDirty);
-    d.windowDirty = 0;
+    if (!straight) {
+        std::memset(d.window, 0, d.windowDirty);
+        d.windowDirty = 0;
+    }
     std::memset(d.oldLengths, 0, sizeof d.oldLengths);
     d.flushedPos = 0;
     d.windowPos = 0;
@@ -255,6 +273,74 @@ static inline void copy8(uint8_t* to, const uint8_t* from)
     }
 }
 
+// Decoding straight into the destination: output position p is destination[p], and a match reads the bytes
+// it repeats from there too. A match from before the entry's first byte reads what a cleared window holds
+// there, zeros.
+constexpr uint32_t straightOvershoot = 32;  // bytes a straight match may write past its end
+// The most a pass of a run writes past the position it starts at.
+constexpr uint32_t straightPassReach = (passSymbols - 1) + longestMatch + straightOvershoot;
+
+static inline void copy16(uint8_t* to, const uint8_t* from)
+{
+    uint64_t words[2];
+    std::memcpy(words, from, 16);
+    std::memcpy(to, words, 16);
+}
+
+// Byte by byte, as the format defines a match, and nothing at or past end. A distance of 0 (the history's
+// before any match) reads the byte at the window position itself, which is the byte a window's size back.
+static void copyStraightExactly(uint8_t* out, uint32_t position, uint32_t length, uint32_t distance, uint32_t end)
+{
+    uint32_t back = distance == 0 ? windowSize : distance;
+    for (uint32_t p = position; p < position + length && p < end; ++p)
+        out[p] = p >= back ? out[p - back] : 0;
+}
+
+// A match in whole words, whose bytes past the match (up to straightOvershoot of them) the next symbols
+// write over. A word is read only from bytes that are final: from at least its width back, or, for a
+// shorter distance, from the multiple of the distance at least 8 back once that many bytes are written.
+[[gnu::always_inline]] static inline void copyStraight(uint8_t* out, uint32_t& position, uint32_t length,
+                                                      uint32_t distance)
+{
+    uint8_t* to = out + position;
+    if (distance - 1 >= position) [[unlikely]] {
+        copyStraightExactly(out, position, length, distance, position + length);
+        position += length;
+        return;
+    }
+    position += length;
+    const uint8_t* from = to - distance;
+    // Most matches are at most 32 bytes long: they take no loop.
+    if (distance >= 16) {
+        copy16(to, from);
+        copy16(to + 16, from + 16);
+        for (uint32_t i = 32; i < length; i += 16)
+            copy16(to + i, from + i);
+        return;
+    }
+    if (distance >= 8) {
+        for (uint32_t i = 0; i < 32; i += 8)
+            copy8(to + i, from + i);
+        for (uint32_t i = 32; i < length; i += 8)
+            copy8(to + i, from + i);
+        return;
+    }
+    if (distance == 1) {
+        uint64_t word = uint64_t(*from) * 0x0101010101010101u;
+        for (uint32_t i = 0; i < length; i += 8)
+            std::memcpy(to + i, &word, 8);
+        return;
+    }
+    // The smallest multiple of the distance that is at least 8.
+    static constexpr uint8_t patternSteps[8] = {0, 0, 8, 9, 8, 10, 12, 14};
+    uint32_t step = patternSteps[distance];
+    uint32_t i = 0;
+    for (; i < step && i < length; ++i)
+        to[i] = from[i];
+    for (; i < length; i += 8)
+        copy8(to + i, to + i - step);
+}
+
 static inline uint64_t load64(const uint8_t* p)
 {
     uint64_t word;
@@ -297,33 +383,56 @@ static inline void consumeCode(BitInput& in, uint32_t entry)
     in.count -= entry;
 }
 
-static inline uint32_t extraBits(BitInput& in, uint32_t width)
+// A code as decoded, with the input it was read from: where its table has extra bits, the lookup consumed
+// them with the code, and they are read from there, off the path from one lookup to the next.
+struct Code {
+    uint32_t entry;  // symbol << 6 | the bits consumed
+    uint64_t bits;   // the input before them
+};
+
+static inline uint32_t codeSymbol(Code code)
 {
-    uint32_t value = uint32_t(in.bits >> 32 >> (32 - width));
-    consume(in, width);
-    return value;
+    return entrySymbol(code.entry);
 }
 
-static inline uint32_t decode(BitInput& in, const HuffmanTable& table)
+// The field of extra bits, width of them, that ended the bits the code consumed.
+static inline uint32_t codeExtra(Code code, uint32_t width)
+{
+    return uint32_t(code.bits >> (64 - entryLength(code.entry))) & ((1u << width) - 1);
+}
+
+static inline Code decodeCode(BitInput& in, const HuffmanTable& table)
 {
     uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
     if (entry == 0)
         entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
+    Code code{entry, in.bits};
     consumeCode(in, entry);
-    return entrySymbol(entry);
+    return code;
 }
 
-// decode with a refill between the lookup and the code's consumption, so that the lookup, the step the next
-// one waits for, need not wait for the refill. It finds its bits as long as at most 53 went since the last
-// refill, which leaves 64 bits of input in the register; a longer code is looked up after it.
-static inline uint32_t decodeAroundRefill(BitInput& in, const HuffmanTable& table)
+// decodeCode with a refill between the lookup and the code's consumption, so that the lookup, the step the
+// next one waits for, need not wait for the refill. It finds its bits as long as at most 53 went since the
+// last refill, which leaves 64 bits of input in the register; a longer code is looked up after it.
+static inline Code decodeCodeAroundRefill(BitInput& in, const HuffmanTable& table)
 {
     uint32_t entry = table.lookup[in.bits >> (64 - lookupBits)];
     refill(in);
     if (entry == 0)
         entry = decodeLongSymbol(table, uint32_t(in.bits >> 48));
+    Code code{entry, in.bits};
     consumeCode(in, entry);
-    return entrySymbol(entry);
+    return code;
+}
+
+static inline uint32_t decode(BitInput& in, const HuffmanTable& table)
+{
+    return codeSymbol(decodeCode(in, table));
+}
+
+static inline uint32_t decodeAroundRefill(BitInput& in, const HuffmanTable& table)
+{
+    return codeSymbol(decodeCodeAroundRefill(in, table));
 }
 
 static inline uint32_t bitPosition(const BitInput& in, const uint8_t* buffer)
@@ -331,28 +440,31 @@ static inline uint32_t bitPosition(const BitInput& in, const uint8_t* buffer)
     return uint32_t(in.next - buffer) * 8 - bitCount(in);
 }
 
-// The length and distance of a match symbol (256..268, 270..297), its extra bits read; the match goes
-// into the history.
-[[gnu::always_inline]] static inline void decodeMatch(const DecoderState& d, BitInput& in, uint32_t s, MatchHistory& h,
+// The length and distance of a match symbol (256..268, 270..297) decoded as main, with its extra bits and
+// those of the symbols after it; the match goes into the history.
+[[gnu::always_inline]] static inline void decodeMatch(const DecoderState& d, BitInput& in, Code main, MatchHistory& h,
                                                      uint32_t& length, uint32_t& distance)
 {
+    uint32_t s = codeSymbol(main);
     if (s >= firstLongSymbol) {
         uint32_t slot = s - firstLongSymbol;
-        length = lengthBase[slot] + 3 + extraBits(in, lengthExtraBits[slot]);
-        uint32_t distanceSlot = decode(in, d.distanceTable);
-        distance = distanceBase[distanceSlot] + 1 + extraBits(in, distanceExtraBits[distanceSlot]);
+        Code distanceCode = decodeCode(in, d.distanceTable);
+        length = lengthBase[slot] + 3 + codeExtra(main, lengthExtraBits[slot]);
+        uint32_t distanceSlot = codeSymbol(distanceCode);
+        distance = distanceBase[distanceSlot] + 1 + codeExtra(distanceCode, distanceExtraBits[distanceSlot]);
         length += (distance >= longDistance2) + (distance >= longDistance1);
     } else if (s == repeatLastSymbol) {
         length = h.lastLength;
         distance = h.lastDistance;
     } else if (s < firstShortSymbol) {
         distance = h.recentDistances[(h.recentIndex - (s - repeatLastSymbol)) & 3];
-        uint32_t slot = decode(in, d.repeatTable);
-        length = lengthBase[slot] + 2 + extraBits(in, lengthExtraBits[slot]);
+        Code lengthCode = decodeCode(in, d.repeatTable);
+        uint32_t slot = codeSymbol(lengthCode);
+        length = lengthBase[slot] + 2 + codeExtra(lengthCode, lengthExtraBits[slot]);
         length += (distance >= repeatDistance0) + (distance >= longDistance1) + (distance >= longDistance2);
     } else {
         uint32_t slot = s - firstShortSymbol;
-        distance = shortDistanceBase[slot] + 1 + extraBits(in, shortDistanceExtraBits[slot]);
+        distance = shortDistanceBase[slot] + 1 + codeExtra(main, shortDistanceExtraBits[slot]);
         length = 2;
     }
     h.recentDistances[h.recentIndex & 3] = distance;
@@ -365,7 +477,6 @@ static inline uint32_t bitPosition(const BitInput& in, const uint8_t* buffer)
 // every third, or three literals, or up to two literals and a match. Each pass starts with the input
 // before inputEnd and the window position at or before outputEnd, which the caller sets so that no refill,
 // flush or stop is due before any symbol of the pass, and that no write reaches the window's end.
-constexpr uint32_t passSymbols = 4;
 constexpr uint32_t passInputMargin = ((passSymbols - 1) * maxCodeLength + 7) / 8;  // bytes
 
 struct RunResult {
@@ -373,10 +484,11 @@ struct RunResult {
     bool newTables;    // the run ended with the table-change symbol, which the caller must act on
 };
 
-// LZ-mode symbols. The history is kept in a local meanwhile, since every store into the window could
-// alias the decoder's state.
-[[gnu::noinline]] static RunResult decodeLzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd, uint8_t* window,
-                                               uint32_t at, uint32_t outputEnd)
+// LZ-mode symbols, into the window or, straight, into the destination, which window then is. The history is
+// kept in a local meanwhile, since every store into the output could alias the decoder's state.
+template <bool straight>
+[[gnu::always_inline]] static inline RunResult lzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd,
+                                                     uint8_t* window, uint32_t at, uint32_t outputEnd)
 {
     uint32_t start = at;
     BitInput in = input;
@@ -386,31 +498,68 @@ struct RunResult {
         refill(in);
     while (in.next < inputEnd && at <= outputEnd) {
         // Since the last refill at most three literals or one match (51 bits) went.
-        uint32_t s = decodeAroundRefill(in, d.mainTable);
-        if (s < 256) {
-            window[at++] = uint8_t(s);
-            s = decode(in, d.mainTable);
-            if (s < 256) {
-                window[at++] = uint8_t(s);
-                s = decode(in, d.mainTable);
-                if (s < 256) {
-                    window[at++] = uint8_t(s);
+        Code code = decodeCodeAroundRefill(in, d.mainTable);
+        if (codeSymbol(code) < 256) {
+            window[at++] = uint8_t(codeSymbol(code));
+            code = decodeCode(in, d.mainTable);
+            if (codeSymbol(code) < 256) {
+                window[at++] = uint8_t(codeSymbol(code));
+                code = decodeCode(in, d.mainTable);
+                if (codeSymbol(code) < 256) {
+                    window[at++] = uint8_t(codeSymbol(code));
                     continue;
                 }
             }
+            // The match's main code took its extra bits with it; the refill is for the codes after it.
             refill(in);
         }
-        if (s == newTablesSymbol) {
+        if (codeSymbol(code) == newTablesSymbol) {
             newTables = true;
             break;
         }
         uint32_t length, distance;
-        decodeMatch(d, in, s, h, length, distance);
-        copyMatch(window, at, length, distance);
+        decodeMatch(d, in, code, h, length, distance);
+        if constexpr (straight)
+            copyStraight(window, at, length, distance);
+        else
+            copyMatch(window, at, length, distance);
     }
     d.history = h;
     input = in;
     return {at - start, newTables};
+}
+
+// Where the processor has BMI2, the runs are built for it too: its shifts take their count from any
+// register and leave the flags alone, and the bit input shifts by a variable count at every symbol.
+template <bool straight>
+[[gnu::noinline, gnu::target("bmi2")]] static RunResult decodeLzRunBmi2(DecoderState& d, BitInput& input,
+                                                                      const uint8_t* inputEnd, uint8_t* window,
+                                                                      uint32_t at, uint32_t outputEnd)
+{
+    return lzRun<straight>(d, input, inputEnd, window, at, outputEnd);
+}
+
+template <bool straight>
+[[gnu::noinline]] static RunResult decodeLzRunPlain(DecoderState& d, BitInput& input, const uint8_t* inputEnd,
+                                                    uint8_t* window, uint32_t at, uint32_t outputEnd)
+{
+    return lzRun<straight>(d, input, inputEnd, window, at, outputEnd);
+}
+
+static bool hasBmi2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi2");
+}
+
+bool lzRunsBmi2 = hasBmi2();
+
+template <bool straight>
+static RunResult decodeLzRun(DecoderState& d, BitInput& input, const uint8_t* inputEnd, uint8_t* window, uint32_t at,
+                             uint32_t outputEnd)
+{
+    return lzRunsBmi2 ? decodeLzRunBmi2<straight>(d, input, inputEnd, window, at, outputEnd)
+                      : decodeLzRunPlain<straight>(d, input, inputEnd, window, at, outputEnd);
 }
 
 // GCC's straight-line vectorizer packs the deltas of the multimedia-mode runs into vectors only to move
@@ -580,9 +729,16 @@ template <uint32_t channels>
 // The window position, the count and the predictors are kept in locals, since every store into the window
 // could alias the decoder's state. The state is brought up to date around everything that reads it: refills,
 // flushes and table descriptions.
+//
+// Straight, the output goes to the destination itself and the window's positions are the destination's, not
+// wrapped. The flushes still fall where they would, since they decide what a refused entry leaves: each
+// only counts the bytes since the one before as written. Until the next one, the destination's bytes that
+// the output replaces are kept in the window, to be put back if the entry is refused.
+template <bool straight>
 static void decodeBody(ArchiveReader& reader, DecoderState& d)
 {
-    uint8_t* const window = d.window;
+    uint8_t* const window = straight ? reader.destination : d.window;
+    const uint32_t size = reader.fileHeader.unpackedSize;
     const bool fastRuns = d.fastRuns;
     BitInput in{};
     uint32_t limit;  // input bit position at which the loop must refill or stop
@@ -614,6 +770,16 @@ static void decodeBody(ArchiveReader& reader, DecoderState& d)
         channel = d.currentChannel;
         channels = d.channelCount;
     };
+    // Keeps the destination's bytes up to upTo (or the entry's size, or a window's size past the last flush).
+    uint32_t& kept = d.keptEnd;
+    auto keep = [&](uint32_t upTo) {
+        upTo = uint32_t(std::min({uint64_t(upTo), uint64_t(size), uint64_t(flushed) + windowSize}));
+        while (kept < upTo) {
+            uint32_t slot = kept & windowMask, n = std::min(upTo - kept, windowSize - slot);
+            std::memcpy(d.window + slot, window + kept, n);
+            kept += n;
+        }
+    };
     // False when the description ran past the input.
     auto changeTables = [&] {
         save();
@@ -624,7 +790,8 @@ static void decodeBody(ArchiveReader& reader, DecoderState& d)
     restore();
 
     while (remaining >= 0) {
-        at &= windowMask;
+        if constexpr (!straight)
+            at &= windowMask;
         if (bitPosition(in, d.inputBuffer) >= limit) {
             save();
             if (d.inputPos > symbolRefillAt)
@@ -637,24 +804,35 @@ static void decodeBody(ArchiveReader& reader, DecoderState& d)
         }
         uint32_t gap = (flushed - at) & windowMask;
         if (gap < flushMargin && gap != 0) {
-            save();
-            flushWindow(reader, d);
-            restore();
+            if constexpr (straight) {
+                *reader.sizeResult += at - flushed;
+                flushed = at;
+            } else {
+                save();
+                flushWindow(reader, d);
+                restore();
+            }
             gap = 0;
         }
+        // Ahead of the writes, the destination's bytes are kept in pieces of keepAhead; every write of a
+        // pass stays below kept.
+        if constexpr (straight)
+            if (kept < std::min(uint64_t(at) + straightPassReach, uint64_t(size)))
+                keep(at + keepAhead);
 
         // The symbols of a pass start within its first symbol's longest match and the 15 bits of each
         // symbol before them.
         if (fastRuns && (!d.audioMode || channel == 0)) {
             uint32_t room = (gap == 0 ? windowSize : gap) - flushMargin;
             room = std::min(room, uint32_t(remaining));
-            uint32_t end = std::min(uint64_t(at) + room, uint64_t(windowSize - 1 - longestMatch));
+            uint64_t writable = straight ? kept - std::min(kept, straightPassReach) : windowSize - 1 - longestMatch;
+            uint32_t end = uint32_t(std::min(uint64_t(at) + room, writable));
             uint32_t inputLimit = limit / 8;
             if (end >= at + passSymbols - 1 && inputLimit > passInputMargin) {
                 const uint8_t* inputEnd = d.inputBuffer + inputLimit - passInputMargin;
                 uint32_t outputEnd = end - (passSymbols - 1);
                 const HuffmanTable* tables = d.audioTables;
-                RunResult run = !d.audioMode ? decodeLzRun(d, in, inputEnd, window, at, outputEnd)
+                RunResult run = !d.audioMode ? decodeLzRun<straight>(d, in, inputEnd, window, at, outputEnd)
                               : channels == 1 ? decodeLockstepAudioRun<1>(tables, in, inputEnd, window, at, outputEnd, predictor, channel)
                               : channels == 2 ? decodeLockstepAudioRun<2>(tables, in, inputEnd, window, at, outputEnd, predictor, channel)
                               : channels == 3 ? decodeLockstepAudioRun<3>(tables, in, inputEnd, window, at, outputEnd, predictor, channel)
@@ -683,7 +861,8 @@ static void decodeBody(ArchiveReader& reader, DecoderState& d)
             continue;
         }
 
-        uint32_t s = decode(in, d.mainTable);
+        Code code = decodeCode(in, d.mainTable);
+        uint32_t s = codeSymbol(code);
         if (s < 256) {
             window[at++] = uint8_t(s);
             remaining -= 1;
@@ -695,11 +874,36 @@ static void decodeBody(ArchiveReader& reader, DecoderState& d)
             continue;
         }
         uint32_t matchLength, distance;
-        decodeMatch(d, in, s, d.history, matchLength, distance);
+        decodeMatch(d, in, code, d.history, matchLength, distance);
         remaining -= int32_t(matchLength);
-        copyMatch(window, at, matchLength, distance);
+        if constexpr (straight) {
+            // Bytes past the entry's size are never read: the loop ends with such a match.
+            copyStraightExactly(window, at, matchLength, distance, size);
+            at += matchLength;
+        } else {
+            copyMatch(window, at, matchLength, distance);
+        }
     }
     save();
+}
+
+// The last flush of an entry decoded straight counts its last bytes; a refused entry gets back the bytes of
+// its destination since the flush before, as the window would have left them.
+static void finishStraight(ArchiveReader& reader, DecoderState& d)
+{
+    uint32_t flushed = d.flushedPos, kept = d.keptEnd;
+    if (!d.streamDamaged && !d.outputOverrun) {
+        *reader.sizeResult += d.windowPos - flushed;
+    } else {
+        for (uint32_t p = flushed; p < kept;) {
+            uint32_t slot = p & windowMask, n = std::min(kept - p, windowSize - slot);
+            std::memcpy(reader.destination + p, d.window + slot, n);
+            p += n;
+        }
+    }
+    // The window holds kept bytes, from its start on.
+    d.windowDirty = kept >= windowSize ? windowSize : std::max(d.windowDirty, kept);
+    d.windowPos &= windowMask;
 }
 
 void startDecoderChain(DecoderState& d)
@@ -720,9 +924,13 @@ DecodeResult decompressEntry(ArchiveReader& reader, DecoderState& d)
         return DecodeResult::damaged;
     }
 
+    // An entry that starts afresh, in an archive where no entry continues it, needs no window: it decodes
+    // straight into its destination.
+    bool straight = d.straight && reader.entryFound && !continues && !(reader.mainHeader.blockFlags & solidArchive);
     d.streamDamaged = false;
     d.outputOverrun = false;
-    resetDecoder(d, continues);
+    resetDecoder(d, continues, straight);
+    d.keptEnd = 0;
     uint32_t startPos = d.windowPos & windowMask;
     refillInput(reader, d, true);
     if (!continues)
@@ -732,20 +940,24 @@ DecodeResult decompressEntry(ArchiveReader& reader, DecoderState& d)
     if (reader.remainingOutput > INT32_MIN)
         reader.remainingOutput -= 1;
     if (!d.streamDamaged)
-        decodeBody(reader, d);
+        straight ? decodeBody<true>(reader, d) : decodeBody<false>(reader, d);
     if (inputOverrun(d))
         d.streamDamaged = true;
     // A well-formed stream ends with the count at exactly -1; below it, the last match ran past the entry,
     // and the final flush would be refused, so it is not made.
     if (reader.remainingOutput < -1)
         d.outputOverrun = true;
-    uint64_t written = uint64_t(startPos) + header.unpackedSize - 1 - int64_t(reader.remainingOutput);
-    if (d.streamDamaged || d.outputOverrun || written >= windowSize)
-        d.windowDirty = windowSize;
-    else if (written > d.windowDirty)
-        d.windowDirty = uint32_t(written);
-    if (reader.entryFound && !d.streamDamaged && !d.outputOverrun)
-        flushWindow(reader, d);
+    if (straight) {
+        finishStraight(reader, d);
+    } else {
+        uint64_t written = uint64_t(startPos) + header.unpackedSize - 1 - int64_t(reader.remainingOutput);
+        if (d.streamDamaged || d.outputOverrun || written >= windowSize)
+            d.windowDirty = windowSize;
+        else if (written > d.windowDirty)
+            d.windowDirty = uint32_t(written);
+        if (reader.entryFound && !d.streamDamaged && !d.outputOverrun)
+            flushWindow(reader, d);
+    }
     d.flushedPos = d.windowPos;
     bool damaged = d.streamDamaged;
     // Tables read past the end only spoil the entries that would continue from them.

@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-void buildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t symbolCount)
+void buildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t symbolCount, const uint8_t* extraBits)
 {
+    table.extraBits = extraBits;
     uint32_t counts[16] = {};
     for (uint32_t i = 0; i < symbolCount; ++i)
         counts[lengths[i] & 15]++;
@@ -36,7 +37,8 @@ void buildHuffmanTable(const uint8_t* lengths, HuffmanTable& table, uint32_t sym
         uint32_t step = 1u << (16 - length), span = 1u << (lookupBits - length);
         uint32_t index = table.firstIndex[length];
         for (uint32_t b = table.limits[length - 1]; b < table.limits[length]; b += step, ++index) {
-            uint16_t entry = uint16_t((index < symbolCount ? table.symbols[index] : table.symbols[0]) << 6 | length);
+            uint32_t symbol = index < symbolCount ? table.symbols[index] : table.symbols[0];
+            uint16_t entry = uint16_t(symbol << 6 | (length + (extraBits ? extraBits[symbol] : 0)));
             uint16_t* to = table.lookup + (b >> (16 - lookupBits));
             for (uint32_t i = 0; i < span; ++i)
                 to[i] = entry;
@@ -70,5 +72,5 @@ uint32_t decodeLongSymbol(const HuffmanTable& table, uint32_t bits)
 {
     uint32_t length;
     uint32_t symbol = decodeSymbol(table, bits, length);
-    return symbol << 6 | length;
+    return symbol << 6 | (length + (table.extraBits ? table.extraBits[symbol] : 0));
 }

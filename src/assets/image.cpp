@@ -32,16 +32,27 @@ bool readImageHeader(const char* name, const uint8_t* bytes, uint32_t size, int3
     return false;
 }
 
+std::string pictureSizeProblem(const char* name, int32_t width, int32_t height)
+{
+    if (int64_t(width) * height * 4 <= INT32_MAX)
+        return "";
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: a picture of %d x %d pixels does not fit in memory", name, width, height);
+    return text;
+}
+
 uint8_t* allocateImagePixels(const char* name, int32_t width, int32_t height)
 {
-    int64_t bytes = int64_t(width) * height * 4;
-    if (bytes > INT32_MAX) {
-        char text[160];
-        std::snprintf(text, sizeof text, "%s: a picture of %d x %d pixels does not fit in memory", name, width,
-                      height);
-        fatalError(text);
-    }
-    return arenaAlloc(static_cast<int32_t>(bytes), name);
+    if (std::string why = pictureSizeProblem(name, width, height); !why.empty())
+        fatalError(why.c_str());
+    return arenaAlloc(width * height * 4, name);
+}
+
+int64_t countImagePixels(ArenaCount& arena, const char* name, int32_t width, int32_t height)
+{
+    countStop(arena, pictureSizeProblem(name, width, height));
+    // A picture too large to ask for is counted whole all the same, so that the count tells how far over it is.
+    return countBlock(arena, int64_t(width) * height * 4, name);
 }
 
 void decodeImage(const char* name, const uint8_t* bytes, uint32_t size, const Image* image)
@@ -61,6 +72,11 @@ void loadImage(const char* name, Image* image)
     *image = Image{width, height, allocateImagePixels(name, width, height)};
     if (decodable)  // a second try could only fail the same way
         decodeImage(name, scratchBuffer, size, image);
+}
+
+bool sheetHoldsTiles(const Image* sheet, int32_t tileWidth, int32_t tileHeight, int32_t count)
+{
+    return sheet->width == tileWidth && int64_t(sheet->height) >= int64_t(count) * tileHeight;
 }
 
 std::string errorBoxText(const char* text, int32_t code)

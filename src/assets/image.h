@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+struct ArenaCount;
+
 struct Image {
     int32_t width;
     int32_t height;
@@ -23,6 +25,10 @@ void loadImage(const char* name, Image* image);
 // pixels' arena block, or the program stops with a message. The decode, its failure reported likewise.
 bool readImageHeader(const char* name, const uint8_t* bytes, uint32_t size, int32_t* width, int32_t* height);
 uint8_t* allocateImagePixels(const char* name, int32_t width, int32_t height);
+// Why the pixels of a picture that size cannot be asked for, as allocateImagePixels stops; "" when they can.
+std::string pictureSizeProblem(const char* name, int32_t width, int32_t height);
+// allocateImagePixels counted: where the block starts in the count.
+int64_t countImagePixels(ArenaCount& arena, const char* name, int32_t width, int32_t height);
 void decodeImage(const char* name, const uint8_t* bytes, uint32_t size, const Image* image);
 uint32_t createTexture(const Image* image);    // the new texture stays bound
 

@@ -82,6 +82,13 @@ std::string checkMeshEntry(const uint8_t* bytes, uint32_t size)
     return "";
 }
 
+// The counts of an entry that checkMeshEntry passed.
+static void readMeshCounts(const uint8_t* bytes, int32_t* vertexCount, int32_t* faceCount)
+{
+    *vertexCount = readInt32(bytes);
+    *faceCount = readInt32(bytes + 4 + vertexBytes * *vertexCount);
+}
+
 void loadMesh(const char* name, int32_t slot)
 {
     uint32_t size = extractToScratch(name);
@@ -92,14 +99,25 @@ void loadMesh(const char* name, int32_t slot)
         showMessage(programName, text.c_str());
         return;
     }
-    // The vertex block is taken before the face block, as the tools and the memory budget assume.
-    mesh.vertexCount = readInt32(scratchBuffer);
+    // The vertex block is taken before the face block, as countMesh counts them.
+    readMeshCounts(scratchBuffer, &mesh.vertexCount, &mesh.faceCount);
     mesh.vertices = reinterpret_cast<float*>(arenaAlloc(int32_t(vertexBytes * mesh.vertexCount), name));
     std::memcpy(mesh.vertices, scratchBuffer + 4, size_t(vertexBytes * mesh.vertexCount));
-    const uint8_t* faceCountAt = scratchBuffer + 4 + vertexBytes * mesh.vertexCount;
-    mesh.faceCount = readInt32(faceCountAt);
+    const uint8_t* faces = scratchBuffer + 8 + vertexBytes * mesh.vertexCount;
     mesh.faces = reinterpret_cast<MeshFace*>(arenaAlloc(int32_t(faceBytes * mesh.faceCount), name));
-    std::memcpy(mesh.faces, faceCountAt + 4, size_t(faceBytes * mesh.faceCount));
+    std::memcpy(mesh.faces, faces, size_t(faceBytes * mesh.faceCount));
+}
+
+int64_t countMesh(ArenaCount& arena, const char* name, const uint8_t* bytes, uint32_t size)
+{
+    if (!checkMeshEntry(bytes, size).empty())
+        return 0;
+    int32_t vertexCount, faceCount;
+    readMeshCounts(bytes, &vertexCount, &faceCount);
+    int64_t before = arena.used;
+    countBlock(arena, vertexBytes * vertexCount, name);
+    countBlock(arena, faceBytes * faceCount, name);
+    return arena.used - before;
 }
 
 void computeVertexNormals(int32_t slot)

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+struct ArenaCount;
+
 struct MeshCorner {
     int32_t vertexIndex;
     float u, v;
@@ -32,6 +34,8 @@ std::string checkMeshEntry(const uint8_t* bytes, uint32_t size);
 
 // A damaged entry (see checkMeshEntry) is refused with a message naming it and leaves the slot empty.
 void loadMesh(const char* name, int32_t slot);
+// loadMesh counted for the entry's bytes: the blocks it takes, none for an entry it leaves out; their bytes.
+int64_t countMesh(ArenaCount& arena, const char* name, const uint8_t* bytes, uint32_t size);
 void drawMesh(int32_t slot);               // with the texture the caller bound
 // vertexNormals[i] = the mean of the unit normals of the faces using vertex i; zero for a vertex no face
 // uses. A face of zero area adds nothing.

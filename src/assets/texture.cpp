@@ -61,11 +61,6 @@ uint32_t createTextureFromLevels(const TextureLevels& levels)
     return name;
 }
 
-bool sheetHoldsTiles(const Image* sheet, int32_t tileWidth, int32_t tileHeight, int32_t count)
-{
-    return sheet->width == tileWidth && int64_t(sheet->height) >= int64_t(count) * tileHeight;
-}
-
 void sliceSheet(const Image* sheet, const char* name, int32_t tileWidth, int32_t tileHeight, int32_t count,
                 uint32_t* names, const TextureLevels* tileLevels)
 {

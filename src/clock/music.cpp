@@ -1,6 +1,5 @@
 #include "clock/music.h"
 
-#include "archive/archive.h"
 #include "assets/arena.h"
 #include "clock/clock.h"
 #include "platform/audio.h"
@@ -32,35 +31,20 @@ static AudioStream createTrack(const char* name, const uint8_t* bytes, uint32_t 
     return stream;
 }
 
-TrackBytes extractFirstTrack()
+void createStream(int32_t index, const EntryBytes& track)
 {
-    return {scratchBuffer, extractToScratch(firstTrackEntry)};
-}
-
-TrackBytes extractSecondTrack()
-{
-    uint8_t* buffer = arenaAlloc(secondTrackCapacity, secondTrackEntry);
-    return {buffer, extractEntry(secondTrackEntry, buffer, secondTrackCapacity)};
-}
-
-void createFirstStream(const TrackBytes& track)
-{
-    musicStreams[0] = createTrack(firstTrackEntry, track.bytes, track.size);
+    const char* name = index == 0 ? firstTrackStep.entry : secondTrackStep.entry;
+    musicStreams[index == 0 ? 0 : 1] = createTrack(name, track.bytes, track.size);
     // The first track plays from scratchBuffer until the part switch stops it; no extraction into the
     // buffer can overwrite it meanwhile.
-    if (musicStreams[0] != 0)
-        holdScratchBuffer(firstTrackEntry);
-}
-
-void createSecondStream(const TrackBytes& track)
-{
-    musicStreams[1] = createTrack(secondTrackEntry, track.bytes, track.size);
+    if (index == 0 && musicStreams[0] != 0)
+        holdScratchBuffer(name);
 }
 
 void loadMusic()
 {
-    createFirstStream(extractFirstTrack());
-    createSecondStream(extractSecondTrack());
+    createStream(0, loadEntryStep(firstTrackStep));
+    createStream(1, loadEntryStep(secondTrackStep));
 }
 
 void playMusic(int32_t index)

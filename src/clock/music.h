@@ -1,6 +1,7 @@
 // The two music streams, one per part of the demo; the playing track's position drives demoTime.
 #pragma once
 
+#include "assets/load_steps.h"
 #include "clock/timeline_numbers.h"
 
 #include <cstdint>
@@ -13,17 +14,12 @@ constexpr int32_t secondTrackCapacity = 1600000;
 extern std::mutex musicLock;
 
 void initMusic();
-void loadMusic();                  // extracts both tracks and creates both streams
-// loadMusic's steps, for a start-up that extracts the tracks ahead on another thread: the first track into
-// scratchBuffer, the second into its arena block, and each track's stream after its extraction.
-struct TrackBytes {
-    const uint8_t* bytes;
-    uint32_t size;
-};
-TrackBytes extractFirstTrack();
-TrackBytes extractSecondTrack();
-void createFirstStream(const TrackBytes& track);
-void createSecondStream(const TrackBytes& track);
+// The tracks as steps of the demo's start-up: part one's extracted into scratchBuffer, which it plays from,
+// part two's into an arena block of its own. Each step's target is its stream's index.
+inline constexpr LoadStep firstTrackStep = scratchEntryStep(firstTrackEntry, 0);
+inline constexpr LoadStep secondTrackStep = blockEntryStep(secondTrackEntry, secondTrackCapacity, 1);
+void createStream(int32_t index, const EntryBytes& track);  // from the bytes of the track step of index
+void loadMusic();                  // both track steps, and both streams
 void playMusic(int32_t index);     // 0: first track, anything else: second; from its beginning
 void stopMusic();                  // stops output and frees the current stream
 float musicPosition();             // bytes of decoded 16-bit audio played, in clock units

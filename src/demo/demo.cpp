@@ -1,16 +1,12 @@
 #include "demo/demo.h"
 
-#include "assets/arena.h"
-#include "assets/pack.h"
+#include "assets/load_steps.h"
 #include "clock/clock.h"
 #include "clock/music.h"
 #include "clock/timeline_numbers.h"
-#include "demo/manifest.h"
-#include "demo/start_up.h"
 #include "demo/timeline.h"
 #include "game/game.h"
 #include "render/quads.h"
-#include "shell/shell.h"
 
 #include <GL/gl.h>
 
@@ -19,42 +15,15 @@ int32_t switchPending = 1;
 uint32_t loadingTexture = 0;
 GLUquadric* sphereQuadric = nullptr;
 
-static void showLoadingPicture()
-{
-    Image loading{};
-    takeImage(loadingPicture, &loading);
-    glClearColor(0, 0, 0, 0);
-    glEnable(GL_TEXTURE_2D);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    loadFrameProjection();
-    loadingTexture = takeTexture(loadingPicture, &loading);
-    drawSprite(0, 0, 1.0f, 640, 480, loadingTexture);
-    giveImageBack(loadingPicture, &loading);
-    // Stays on screen, unchanged, until the first frame: nothing is drawn while the rest loads.
-    presentFrame();
-}
-
 void initDemo()
 {
     // A start-up loading ahead was started only where the mode is the demo for certain.
-    if (!demoPreloaded() && probeOptionalLibrary()) {
+    if (!loadsAhead() && probeOptionalLibrary()) {
         initInteractive();
         return;
     }
-    takePack();
-    showLoadingPicture();
-    loadPartOneTextures();
-    loadPartTwoAssets();
-    loadDemoMeshes();
-    glDeleteTextures(1, &loadingTexture);
-    loadingTexture = 0;
-    sphereQuadric = gluNewQuadric();
-    gluQuadricTexture(sphereQuadric, GL_TRUE);
+    loadDemoAssets();
     // The music starts before the clock, so the first tick already finds the track a few ms in.
-    initMusic();
-    createFirstStream(takeFirstTrack());
-    createSecondStream(takeSecondTrack());
-    endStartUpLoads();
     playMusic(0);
     startClock(35);
     setTickSource(musicTick, 0.0f);

@@ -17,9 +17,6 @@ float pictureZoom = 0;
 
 constexpr int openingTitleStrip = 21;
 constexpr int endTitleStrip = 22;
-// The picture show runs from the end of the opening title until the screen goes black before the end title.
-constexpr float pictureShowStart = 230;
-constexpr float pictureShowEnd = 2985;
 
 // One row of the word schedule: the strip is up while the group's clock is in [from, until), and slides
 // from its start time offset.
@@ -156,8 +153,8 @@ void drawPartTwoFrame()
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE);
         drawSprite(64, 213, 0.01f * time, 512, 54, wordStrips[openingTitleStrip]);
-        if (time > 210)
-            drawStrobe(time - 210);
+        if (time > titleStrobeStart)
+            drawStrobe(time - titleStrobeStart);
     } else {
         if (time < pictureShowEnd) {
             drawPictureShow();
@@ -169,12 +166,12 @@ void drawPartTwoFrame()
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
             drawSprite(0, 0, 1, 640, 480, screenTexture);
         }
-        if (time > 2960 && time < pictureShowEnd)
-            drawStrobe(time - 2960);
-        if (time > 3000) {
+        if (time > closingStrobeStart && time < pictureShowEnd)
+            drawStrobe(time - closingStrobeStart);
+        if (time > endTitleStart) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-            drawSprite(64, 190, 0.01f * (time - 3000), 512, 54, wordStrips[endTitleStrip]);
+            drawSprite(64, 190, 0.01f * (time - endTitleStart), 512, 54, wordStrips[endTitleStrip]);
         }
         // Posted again on every later frame until the loop ends.
         if (time > partTwoEnd)

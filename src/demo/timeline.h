@@ -8,9 +8,8 @@
 #include <GL/glu.h>
 
 #include <cstdint>
-#include <iterator>
 
-constexpr int pictureCount = int(std::size(pictureEntries));
+constexpr int pictureCount = showPictureCount;
 
 // Timeline flags: each is cleared once and never set again, so the demo runs once.
 extern uint8_t partOneActive;    // cleared by the first frame at demoTime partOneEnd or later
@@ -37,9 +36,9 @@ extern int32_t pictureIndex;       // odd; selects the pictures of the current c
 extern float pictureCycleStart;
 extern float pictureZoom;
 
-void loadPartOneTextures();        // the DemoTexture slots, each picture's pixels given back after upload
-void loadPartTwoAssets();
-void loadDemoMeshes();             // the DemoMesh slots and the normals of the rest shape
+// The start-up's table of load steps, the loading picture on screen meanwhile, and the streams made of the
+// tracks; the music is not started.
+void loadDemoAssets();
 void switchToPartTwo();
 
 void drawShipScene();

@@ -1,39 +1,57 @@
-// The game's start-up: its pictures from the data pack, then its sounds and tune through the optional
-// library. Nothing is given back to the arena and neither the music streams nor the clock start: the
-// game counts its time in steps of its own.
+// The game's start-up: its table of load steps, its pictures from the data pack, then its sounds and tune
+// through the optional library. Nothing is given back to the arena and neither the music streams nor the
+// clock start: the game counts its time in steps of its own.
 #include "assets/arena.h"
 #include "assets/image.h"
-#include "assets/pack.h"
+#include "assets/load_steps.h"
 #include "game/game.h"
 #include "game/library.h"
-#include "shell/shell.h"
+
+#include <array>
 
 static_assert(gameTextureCount <= textureSlotCount);
 
+static Image gameImage{};
+static Image* const gamePictures[] = {&gameImage};
+
+static const auto gameTextures = [] {
+    std::array<uint32_t*, gameTextureCount> places{};
+    for (int32_t slot = 0; slot < gameTextureCount; ++slot)
+        places[slot] = &textureSlots[slot];
+    return places;
+}();
+
+static const auto sampleHandles = [] {
+    std::array<uint32_t*, tuneSound> handles{};
+    for (int i = 0; i < soundVariants; ++i) {
+        handles[firstInSound + i] = &inSamples[i];
+        handles[firstDieSound + i] = &dieSamples[i];
+    }
+    handles[shootSound] = &shootSample;
+    return handles;
+}();
+
+static const StartUp gameStartUp{gameStartUpSteps.steps, gameStartUpSteps.count, gamePictures, gameTextures.data()};
+
+// The sound's bytes lie in scratchBuffer, which the next load overwrites: the library copies them first.
+static void loadSound(int32_t sound, const EntryBytes& entry)
+{
+    if (sound != tuneSound) {
+        *sampleHandles[sound] = loadSampleEntry(-1, scratchBuffer, 0x8000, entry.size);
+        return;
+    }
+    musicSong = loadSongEntry(scratchBuffer, entry.size);
+    playSongEntry(musicSong);
+}
+
 void initInteractive()
 {
-    initJpegDecoder();
-    initArena(interactiveArenaSize);
-    loadPack(packFilePath("data.").c_str());
-
-    Image image{};
-    loadImage(greetsEntry, &image);
-    textureSlots[greetsTexture] = createTexture(&image);
-    loadImage(monstersEntry, &image);
-    textureSlots[monstersTexture] = createTexture(&image);
-    loadImage(photosEntry, &image);
-    sliceSheet(&image, photosEntry, photoTileWidth, photoTileHeight, photoTileCount, &textureSlots[firstPhotoTexture]);
-    loadImage(mouseEntry, &image);
-    textureSlots[cursorTexture] = createTexture(&image);
-
-    initEntry(44100, 64, 1);
-    // One after another through the same buffer: the library copies each sound before the next load.
-    for (int i = 0; i < soundVariants; ++i)
-        inSamples[i] = loadSampleEntry(-1, scratchBuffer, 0x8000, extractToScratch(inSampleEntries[i]));
-    shootSample = loadSampleEntry(-1, scratchBuffer, 0x8000, extractToScratch(shootSampleEntry));
-    for (int i = 0; i < soundVariants; ++i)
-        dieSamples[i] = loadSampleEntry(-1, scratchBuffer, 0x8000, extractToScratch(dieSampleEntries[i]));
-
-    musicSong = loadSongEntry(scratchBuffer, extractToScratch(songEntry));
-    playSongEntry(musicSong);
+    for (int32_t index = 0; index < gameStartUp.stepCount; ++index) {
+        const LoadStep& step = gameStartUp.steps[index];
+        EntryBytes entry = loadStep(gameStartUp, index);
+        if (step.kind == LoadKind::action && GameStartUpAction(step.target) == initSoundLibrary)
+            initEntry(44100, 64, 1);
+        else if (isEntryStep(step))
+            loadSound(step.target, entry);
+    }
 }

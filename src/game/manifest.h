@@ -1,6 +1,9 @@
-// What the game's start-up reserves and loads, in the order it loads them. The pack checker reads the same
-// tables, so that the tool and the program can never disagree about what a pack must hold.
+// What the game's start-up reserves and loads, and its one table of load steps, in the order it loads
+// them. The pack checker counts the same table, so that the tool and the program can never disagree about
+// what a pack must hold.
 #pragma once
+
+#include "assets/load_steps.h"
 
 #include <cstdint>
 
@@ -31,3 +34,42 @@ inline constexpr const char* shootSampleEntry = "SHOOT.WAV";
 inline constexpr const char* dieSampleEntries[soundVariants] = {"DIE00.WAV", "DIE01.WAV", "DIE02.WAV", "DIE03.WAV",
                                                                 "DIE04.WAV"};
 inline constexpr const char* songEntry = "MUSIC.MID";
+
+// The start-up's one picture record, reused: the game keeps every picture's pixels.
+constexpr int32_t gamePicture = 0;
+// What each sound entry becomes: a sample handle, or the tune, which starts once loaded.
+enum GameSound : int32_t {
+    firstInSound,
+    shootSound = firstInSound + soundVariants,
+    firstDieSound,
+    tuneSound = firstDieSound + soundVariants,
+    gameSoundCount,
+};
+enum GameStartUpAction : int32_t {
+    initSoundLibrary,  // before its first sound is loaded
+};
+
+constexpr LoadTable<22> gameStartUpTable()
+{
+    LoadTable<22> table;
+    table.add(packStep(interactiveArenaSize));
+    table.add(pictureStep(greetsEntry, gamePicture));
+    table.add(textureStep(gamePicture, greetsTexture));
+    table.add(pictureStep(monstersEntry, gamePicture));
+    table.add(textureStep(gamePicture, monstersTexture));
+    table.add(pictureStep(photosEntry, gamePicture));
+    table.add(sheetStep(photosEntry, gamePicture, firstPhotoTexture, photoTileWidth, photoTileHeight, photoTileCount));
+    table.add(pictureStep(mouseEntry, gamePicture));
+    table.add(textureStep(gamePicture, cursorTexture));
+    table.add(actionStep(initSoundLibrary));
+    // One after another through the same buffer: the library copies each sound before the next load.
+    for (int32_t i = 0; i < soundVariants; ++i)
+        table.add(scratchEntryStep(inSampleEntries[i], firstInSound + i));
+    table.add(scratchEntryStep(shootSampleEntry, shootSound));
+    for (int32_t i = 0; i < soundVariants; ++i)
+        table.add(scratchEntryStep(dieSampleEntries[i], firstDieSound + i));
+    table.add(scratchEntryStep(songEntry, tuneSound));
+    return table;
+}
+inline constexpr LoadTable<22> gameStartUpSteps = gameStartUpTable();
+static_assert(wellFormed(gameStartUpSteps, 1));

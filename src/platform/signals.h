@@ -4,6 +4,7 @@
 // signal's number (130 for Ctrl+C, 143 for SIGTERM), the shell's convention.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -18,7 +19,9 @@ bool makeTemporaryFile(std::string& pattern, int suffixLength, int& fd);  // mks
 bool makeTemporaryFolder(std::string& pattern);                           // mkdtemp
 void forgetTemporary(const std::string& path);  // once it has been renamed or removed
 
-// A child that a signal ends before the files go, with its process group where it leads one; false when
-// four are registered already.
-bool killOnSignal(pid_t child);
+// Starts a child that a signal ends before the files go, with its process group where it leads one: start
+// makes it (posix_spawn, say) and returns its pid, or -1; it runs and the child is registered in one step,
+// so that no signal falls between. Returns what start returned, or 0 without calling it when four are
+// registered already.
+pid_t startKilledOnSignal(const std::function<pid_t()>& start);
 void spareOnSignal(pid_t child);  // once it has been waited for

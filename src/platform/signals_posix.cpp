@@ -18,8 +18,10 @@ static void (*beforeExitHook)(int) = nullptr;
 static sigset_t awaited;
 static std::mutex temporariesLock;
 static std::vector<std::string> temporaries;
-// The children a signal ends: few at a time (an encoder and what runs beside it), kept in fixed slots that
-// the signal thread reads without a lock.
+// The children a signal ends: few at a time (an encoder and what runs beside it), kept in fixed slots. A
+// child is started and registered under the lock, which the signal thread holds from the moment it ends
+// them, so that no child starts between the two and outlives the program.
+static std::mutex childrenLock;
 static std::atomic<pid_t> childrenToKill[4];
 static std::atomic<bool> ending{false};
 static std::atomic<bool> waiting{false};  // the signal thread has started and waits
@@ -44,6 +46,7 @@ void exitForSignal(int signal)
     // A child still writing would put its output back after the files are gone. A child that leads a
     // process group of its own takes with it what it started (an ffmpeg behind a wrapper script); the group
     // stays the child's until it is reaped, so the number cannot name another's.
+    childrenLock.lock();
     for (std::atomic<pid_t>& slot : childrenToKill) {
         pid_t child = slot.load();
         if (child > 0) {
@@ -137,14 +140,18 @@ void forgetTemporary(const std::string& path)
     std::erase(temporaries, path);
 }
 
-bool killOnSignal(pid_t child)
+pid_t startKilledOnSignal(const std::function<pid_t()>& start)
 {
+    std::lock_guard<std::mutex> lock(childrenLock);
     for (std::atomic<pid_t>& slot : childrenToKill) {
-        pid_t empty = 0;
-        if (slot.compare_exchange_strong(empty, child))
-            return true;
+        if (slot.load() != 0)
+            continue;
+        pid_t child = start();
+        if (child > 0)
+            slot.store(child);
+        return child;
     }
-    return false;
+    return 0;
 }
 
 void spareOnSignal(pid_t child)

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@ static int windowedX = 0, windowedY = 0;               // and its place, once it
 static bool windowedPlaceKnown = false;
 static bool frameFitted = false;  // the window manager's frame has been seen once and kept on the desktop
 static bool compositorRuns = false;  // as last asked: at the window's creation and whenever it became active
+// Full screen made by hand on a display without a window manager: the window covers its display.
+static bool coversDisplay = false;
 
 static bool onWayland()
 {
@@ -56,6 +59,75 @@ static bool askForCompositor()
     char selection[32];
     std::snprintf(selection, sizeof selection, "_NET_WM_CM_S%d", DefaultScreen(display));
     return XGetSelectionOwner(display, XInternAtom(display, selection, False)) != None;
+}
+
+static bool caughtXError = false;
+
+static int catchXError(Display*, XErrorEvent*)
+{
+    caughtXError = true;
+    return 0;
+}
+
+// The window that a window's _NET_SUPPORTING_WM_CHECK names, or None.
+static Window checkWindowNamedBy(Display* display, Window window, Atom check)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    Window named = None;
+    if (XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &left, &data) ==
+            Success &&
+        type == XA_WINDOW && format == 32 && count == 1)
+        named = Window(*reinterpret_cast<const long*>(data));
+    if (data)
+        XFree(data);
+    return named;
+}
+
+// Whether a window manager runs, as the display tells it: the root window names a check window that names
+// itself. A manager that has gone leaves the root's name behind, of a window that no longer exists. SDL's
+// own connection to the display is hidden before a window exists, so this asks on one of its own. Where
+// nothing can be asked the answer is yes, and full screen is asked for as ever.
+static bool windowManagerRuns()
+{
+    if (onWayland())
+        return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return true;
+    bool runs = false;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    Window named = check == None ? None : checkWindowNamedBy(display, DefaultRootWindow(display), check);
+    if (named != None) {
+        // Error handlers are the whole process's; only this thread talks to X while the handler is swapped.
+        XSync(display, False);
+        caughtXError = false;
+        auto previous = XSetErrorHandler(catchXError);
+        runs = checkWindowNamedBy(display, named, check) == named;
+        XSync(display, False);
+        runs = runs && !caughtXError;
+        XSetErrorHandler(previous);
+    }
+    XCloseDisplay(display);
+    return runs;
+}
+
+// Full screen where no window manager would answer SDL's request for it: the window moved and sized to
+// cover its display. Each is asked only where it changes something, as SDL waits a while for a change.
+static void coverDisplay()
+{
+    SDL_Rect bounds = {0, 0, 640, 480};
+    SDL_GetDisplayBounds(windowDisplay(), &bounds);
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(mainWindow, &x, &y);
+    SDL_GetWindowSize(mainWindow, &w, &h);
+    if (x != bounds.x || y != bounds.y)
+        SDL_SetWindowPosition(mainWindow, bounds.x, bounds.y);
+    if (w != bounds.w || h != bounds.h)
+        SDL_SetWindowSize(mainWindow, bounds.w, bounds.h);
+    coversDisplay = true;
 }
 
 // The displays SDL looks for, as the environment names them, so that a missing one is named.
@@ -115,9 +187,12 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
     SDL_Rect area = freeArea(0);
     SDL_Rect place = {area.x + (area.w - width) / 2, area.y + (area.h - height) / 2, width, height};
     // A full-screen window is made as large as the display: window managers show it full screen from its
-    // first frame, and where none runs, no one else would make it so.
+    // first frame, and where none runs, that size is the full screen. There, SDL would only wait 100 ms
+    // for an answer to its request for full screen that no one gives.
+    coversDisplay = fullscreen && !windowManagerRuns();
     if (fullscreen) {
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (!coversDisplay)
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_GetDisplayBounds(0, &place);
     }
     mainWindow = SDL_CreateWindow("afterglow", place.x, place.y, place.w, place.h, flags);
@@ -137,7 +212,7 @@ bool createWindow(int32_t width, int32_t height, bool fullscreen, std::string& e
 
 static bool isFullscreen()
 {
-    return SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN;
+    return coversDisplay || (SDL_GetWindowFlags(mainWindow) & SDL_WINDOW_FULLSCREEN);
 }
 
 // The size and place a user gave the window are the ones it gets back after full screen.
@@ -179,7 +254,10 @@ bool enterDisplayMode640x480()
 void enterDesktopFullscreen()
 {
     keepWindowedPlace();
-    SDL_SetWindowFullscreen(mainWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (windowManagerRuns())
+        SDL_SetWindowFullscreen(mainWindow, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    else
+        coverDisplay();
 }
 
 void leaveFullscreen()
@@ -187,6 +265,7 @@ void leaveFullscreen()
     // The monitor of the full screen, before leaving it moves the window anywhere.
     SDL_Rect area = freeArea(windowDisplay());
     restoreDesktopMode();
+    coversDisplay = false;
     SDL_SetWindowSize(mainWindow, windowedWidth, windowedHeight);
     if (windowedPlaceKnown)
         SDL_SetWindowPosition(mainWindow, windowedX, windowedY);

@@ -349,11 +349,18 @@ def test_a_signal_during_a_capture_ends_what_the_encoders_started():
         # Each frames encoder writes its own id, then its child's.
         xvfb.wait_until(lambda: os.path.exists(pids) and len(open(pids).read().split()) >= 2,
                         "an encoder with a child of its own", 60, proc=proc)
-        code, err, _ = xvfb.end_by_signal(proc, signal.SIGINT, timeout=30)
+        proc.send_signal(signal.SIGINT)
+        try:
+            proc.wait(timeout=xvfb.scaled(30))
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+        # What outlived the capture holds its standard error open: it goes before that is read.
         left = running_of(pids)
         for pid in left:
             os.kill(pid, signal.SIGKILL)
-        assert code == 130, f"exit code {code}: {err}"
+        err = proc.stderr.read().decode()
+        assert proc.returncode == 130 and "ended by SIGINT" in err, f"exit code {proc.returncode}: {err}"
         assert not left, f"still running after the capture ended: {left}"
 
 

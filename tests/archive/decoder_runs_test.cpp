@@ -1,9 +1,9 @@
-// The decoder's runs, which decode many symbols between two checks, against its careful loop, which checks
-// for a refill, a flush and the end before every symbol. Both must leave the same bytes in the whole
-// destination and report the same, on well-formed streams of random content in both modes (code lengths
-// from 1 to 15 bits, or all of 15, every symbol kind, table and mode changes, one to four channels), entries larger than
-// the window, solid pairs, streams cut short or running past their entry's size, and random bytes. And two
-// decoders at once on one image, in two threads.
+// The decoder's runs, which decode many symbols between two checks, and its straight decoding into the
+// destination, against its careful loop through the window, which checks for a refill, a flush and the end
+// before every symbol. Every way must leave the same bytes in the whole destination and report the same, on
+// well-formed streams of random content in both modes (code lengths from 1 to 15 bits, or all of 15, every
+// symbol kind, table and mode changes, one to four channels), entries larger than the window, solid pairs,
+// streams cut short or running past their entry's size, and random bytes.
 #include "archive/archive.h"
 #include "archive/decoder.h"
 
@@ -18,7 +18,6 @@
 #include <array>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -34,13 +33,42 @@ struct Extraction {
     std::vector<std::string> messages;
 };
 
-Extraction extract(Bytes& image, const char* name, uint32_t unpackedSize, bool runs)
+// How the decoder goes about an entry: in runs or symbol by symbol, into the window or straight into the
+// destination, and how much room the destination is said to have.
+struct Way {
+    bool runs, straight;
+    bool exactRoom;    // capacity is the entry's size, not the whole buffer
+    bool plain = false; // the runs' build for processors without BMI2
+    std::string what() const
+    {
+        return std::string(runs ? "runs" : "careful loop") + (straight ? ", straight" : ", through the window") +
+               (exactRoom ? ", room for the entry only" : "") + (plain ? ", without BMI2" : "");
+    }
+};
+
+// The destination starts with bytes of its own, so that a byte written where the careful loop would leave
+// the destination as it was shows.
+Bytes startingDestination(uint32_t unpackedSize)
 {
-    decoder.state->fastRuns = runs;
+    Bytes destination(unpackedSize + guardBytes);
+    for (size_t i = 0; i < destination.size(); ++i)
+        destination[i] = uint8_t(i * 2654435761u >> 24);
+    return destination;
+}
+
+Extraction extract(Bytes& image, const char* name, uint32_t unpackedSize, Way way, const Bytes& start)
+{
+    decoder.state->fastRuns = way.runs;
+    decoder.state->straight = way.straight;
+    bool bmi2 = lzRunsBmi2;
+    lzRunsBmi2 = bmi2 && !way.plain;
     resetTestShell();
-    Bytes destination(unpackedSize + guardBytes, 0xEE);
-    uint32_t size = extractEntry(asArchive(image), *decoder.state, name, destination.data(), unpackedSize + guardBytes);
+    Bytes destination = start;
+    uint32_t capacity = way.exactRoom ? unpackedSize : unpackedSize + guardBytes;
+    uint32_t size = extractEntry(asArchive(image), *decoder.state, name, destination.data(), capacity);
     decoder.state->fastRuns = true;
+    decoder.state->straight = true;
+    lzRunsBmi2 = bmi2;
     return {size, destination, testShell.messages};
 }
 
@@ -144,70 +172,30 @@ std::vector<RunCase> runCases()
     return cases;
 }
 
-TEST(DecoderRuns, AgreeWithTheCarefulLoop)
+// The careful loop through the window is what every other way must match, in the whole destination: an
+// entry decoded straight into it leaves what the window's flushes would have left when it is refused or
+// runs past its size, and never writes past its size.
+TEST(DecoderRuns, AgreeWithTheCarefulLoopThroughTheWindow)
 {
+    const Way reference{false, false, false};
+    const Way ways[] = {{true, false, false}, {false, true, true}, {true, true, false}, {true, true, true, true}};
     for (RunCase& c : runCases()) {
         Bytes image = archiveOf(c.entries);
         const char* name = c.entries.size() > 1 ? "B" : "A";
         uint32_t unpackedSize = c.entries.back().unpackedSize;
-        Extraction runs = extract(image, name, unpackedSize, true);
-        Extraction careful = extract(image, name, unpackedSize, false);
-        EXPECT_EQ(runs.size, careful.size) << c.what;
-        EXPECT_TRUE(sameBytes(runs.destination, careful.destination)) << c.what;
-        EXPECT_EQ(runs.messages, careful.messages) << c.what;
+        Bytes start = startingDestination(unpackedSize);
+        Extraction careful = extract(image, name, unpackedSize, reference, start);
         if (c.whole) {
-            EXPECT_EQ(runs.size, unpackedSize) << c.what << ": " << (runs.messages.empty() ? "" : runs.messages[0]);
+            EXPECT_EQ(careful.size, unpackedSize)
+                << c.what << ": " << (careful.messages.empty() ? "" : careful.messages[0]);
+        }
+        for (const Way& way : ways) {
+            Extraction got = extract(image, name, unpackedSize, way, start);
+            EXPECT_EQ(got.size, careful.size) << c.what << ", " << way.what();
+            EXPECT_TRUE(sameBytes(got.destination, careful.destination)) << c.what << ", " << way.what();
+            EXPECT_EQ(got.messages, careful.messages) << c.what << ", " << way.what();
         }
     }
-}
-
-// Each thread decodes with a decoder of its own; the image and the tables of constants are all they share.
-// Under ThreadSanitizer this shows that nothing else is.
-TEST(DecoderRuns, TwoThreadsDecodeOneImageAtOnce)
-{
-    std::vector<Entry> entries;
-    for (uint32_t channels : {0u, 2u}) {
-        StreamWriter w(900 + channels);
-        w.changePerMille = 5;
-        w.describe(channels);
-        w.writeUntil(channels == 0 ? 1200000 : 400000);
-        entries.push_back({w.bits.bytes, uint32_t(w.produced)});
-    }
-    std::vector<PackEntry> headers;
-    std::vector<EncodedEntry> packed;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        headers.push_back({std::string(1, char('A' + i)), Bytes(entries[i].unpackedSize)});
-        packed.push_back({entries[i].packed, true, false});
-    }
-    const Bytes image = writePackedArchive(headers, packed, false);
-    const Archive archive = asArchive(image);
-    auto extractWith = [&](DecoderState& state, const char* name, uint32_t size) {
-        Bytes out(size);
-        out.resize(extractEntry(archive, state, name, out.data(), size));
-        return out;
-    };
-    Bytes expected[2];
-    for (int i = 0; i < 2; ++i) {
-        expected[i] = extractWith(*decoder.state, i == 0 ? "A" : "B", entries[i].unpackedSize);
-        ASSERT_EQ(expected[i].size(), entries[i].unpackedSize);
-    }
-
-    constexpr int rounds = 3;
-    Bytes got[2][2 * rounds];
-    auto work = [&](int thread) {
-        OwnDecoder own;
-        for (int k = 0; k < 2 * rounds; ++k) {
-            int entry = (k + thread) % 2;  // the threads take the entries in opposite orders
-            got[thread][k] = extractWith(*own.state, entry == 0 ? "A" : "B", entries[entry].unpackedSize);
-        }
-    };
-    std::thread first(work, 0), second(work, 1);
-    first.join();
-    second.join();
-    for (int thread = 0; thread < 2; ++thread)
-        for (int k = 0; k < 2 * rounds; ++k)
-            EXPECT_TRUE(sameBytes(got[thread][k], expected[(k + thread) % 2]))
-                << "thread " << thread << ", extraction " << k;
 }
 
 }

@@ -92,6 +92,51 @@ TEST(Arena, TheWholeArenaCanBeTakenAndNeverOverlapsScratchBuffer)
     EXPECT_EQ(scratchBuffer[scratchBufferSize - 1], 1);
 }
 
+// The count that verify --demo keeps of a start-up takes and gives back as the arena does, block for block.
+TEST(ArenaCount, FollowsTheArenaBlockForBlock)
+{
+    struct Step {
+        int32_t take;      // bytes to take, or -1 to give back
+        int givenBack;     // the block given back, by the order it was taken
+    } steps[] = {{5, 0}, {1048576, 0}, {-1, 1}, {-1, 0}, {0, 0}, {7, 0}, {-1, 3}, {-1, 3}, {12, 0}};
+    initArena(2000000);
+    const uint8_t* start = arenaAlloc(0, "start");
+    arenaUndoLast(start);
+    ArenaCount count = arenaCountOf(2000000);
+    std::vector<const uint8_t*> blocks;
+    std::vector<int64_t> counted;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        resetTestShell();
+        if (steps[i].take >= 0) {
+            blocks.push_back(arenaAlloc(steps[i].take, "block"));
+            counted.push_back(countBlock(count, steps[i].take, "block"));
+            EXPECT_EQ(blocks.back() - start, counted.back()) << "step " << i;
+        } else {
+            arenaUndoLast(blocks[size_t(steps[i].givenBack)]);
+            bool given = countGiveBack(count, counted[size_t(steps[i].givenBack)]);
+            EXPECT_EQ(given, testShell.messages.empty()) << "step " << i;
+        }
+        EXPECT_EQ(count.size - count.used, arenaFree()) << "step " << i;
+    }
+    EXPECT_EQ(count.peak, 5 + 3 + 1048576);
+    EXPECT_EQ(count.stop, "");
+}
+
+// Past the end the count goes on, so that it tells how much a start-up needs, and keeps the message the
+// program would have stopped with.
+TEST(ArenaCount, CountsPastTheEndAndKeepsTheFirstRefusal)
+{
+    ArenaCount count = arenaCountOf(4096);
+    countBlock(count, 4000, "meshes");
+    countBlock(count, 97, "the picture SHIP.JPG");
+    countBlock(count, 50, "the picture CITY.JPG");
+    EXPECT_EQ(count.stop, "out of memory: the picture SHIP.JPG needs 97 bytes, the arena has 96 of 4096 left");
+    EXPECT_EQ(count.used, 4000 + 100 + 52);
+    EXPECT_EQ(count.peak, count.used);
+    countStop(count, "a later reason");
+    EXPECT_EQ(count.stop, "out of memory: the picture SHIP.JPG needs 97 bytes, the arena has 96 of 4096 left");
+}
+
 using ArenaDeath = ::testing::Test;
 
 TEST(ArenaDeath, AnOverrunStopsTheProgramNamingTheRequest)

@@ -1,7 +1,9 @@
 // The start-up loading ahead on threads of its own against the start-up loading in order: on good and
 // damaged packs alike the same messages in the same order, the same GL calls with the same pixels, the
 // same arena layout and free space, the same streams and the same random state. Each start-up runs in a
-// process of its own, as in the program.
+// process of its own, as in the program. And the start-up counted without being run, as verify --demo
+// counts it, stops where the other two stop, with the same message.
+#include "demo_check.h"
 #include "demo_fixture.h"
 #include "demo_pack_entries.h"
 #include "test_audio.h"
@@ -141,6 +143,19 @@ StartUpRun runStartUp(const std::vector<PackEntry>& entries, bool ahead)
     return run;
 }
 
+// The message the counted start-up stops with, as verify --demo tells it; empty where it does not stop.
+std::string countedStop(const std::vector<PackEntry>& entries)
+{
+    std::vector<uint8_t> image = writeArchive(entries, EncodeOptions{true, false});
+    scrambleArchive(image, defaultPackSeed);
+    descramblePack(image.data(), uint32_t(image.size()));
+    const std::string said = "demo start-up stops: ";
+    for (const std::string& problem : verifyForDemo(image, "data").problems)
+        if (problem.rfind(said, 0) == 0)
+            return problem.substr(said.size());
+    return "";
+}
+
 // The demo's pack with one entry changed; no bytes drop it.
 std::vector<PackEntry> withEntry(const char* name, std::vector<uint8_t> bytes)
 {
@@ -229,6 +244,12 @@ TEST(Preload, LoadingAheadShowsAndLeavesWhatLoadingInOrderDoes)
         EXPECT_EQ(ahead.status, inOrder.status) << c.what << ":\n" << ahead.errors;
         EXPECT_EQ(ahead.errors, inOrder.errors) << c.what;
         EXPECT_EQ(ahead.record, inOrder.record) << c.what;
+        std::string stop = countedStop(c.entries);
+        if (c.exitCode == 1)
+            EXPECT_NE(inOrder.errors.find("afterglow: " + stop + "\n"), std::string::npos)
+                << c.what << ": counted, the start-up stops with '" << stop << "'; in order it says\n" << inOrder.errors;
+        else
+            EXPECT_EQ(stop, "") << c.what << ": counted, the start-up stops; in order it ends well";
         if (c.shown) {
             EXPECT_NE((inOrder.record + inOrder.errors).find(c.shown), std::string::npos)
                 << c.what << ": '" << c.shown << "' is not shown in\n" << inOrder.record << inOrder.errors;

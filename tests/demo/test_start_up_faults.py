@@ -3,7 +3,9 @@ too large for the memory arena, and packs that fill the arena up to one of the s
 picture or one of part one's, a picture of part two, a mesh, the second track's buffer). Wherever the start-up
 stops, the program shows one message box that says why and exits 1: in the demo with its loads running ahead
 on threads, in the demo loading in order (a library named as the game's sound library lies beside it and
-does not load), and in the game. Never a hang behind the loading picture."""
+does not load), and in the game. Never a hang behind the loading picture. And afterglow-pack verify --demo,
+which counts each start-up without running it, exits 1 on each of these packs naming where the start-up
+stops, with the message it stops with."""
 
 import os
 import re
@@ -118,6 +120,26 @@ def test_the_game_ends_with_its_message_wherever_its_start_up_stops():
     for what, content, says in fault_packs(for_game=True):
         folder = folder_with_program(faults.read(LIBRARY))
         ends_with_one_message(what, folder, content, says, program=os.path.join(folder, "afterglow"))
+
+
+def test_verify_demo_counts_where_each_start_up_stops():
+    for mode, cases in (("demo", fault_packs()), ("game", fault_packs(for_game=True))):
+        for what, content, says in cases:
+            if content is None:
+                continue  # no pack to count
+            pack = os.path.join(tempfile.mkdtemp(prefix="afterglow-start-up-"), "data")
+            with open(pack, "wb") as f:
+                f.write(content)
+            verified = subprocess.run([faults.PACK_TOOL, "verify", "--demo", pack], capture_output=True, text=True,
+                                      timeout=120 * xvfb.TIMEOUT_SCALE)
+            said = verified.stdout + verified.stderr
+            stops = [line for line in verified.stdout.splitlines() if f": {mode} start-up stops: " in line]
+            assert verified.returncode == 1, f"{mode}, {what}: exit {verified.returncode}\n{said}"
+            # A file that holds no archive the tool refuses to count, with the reason the start-up gives.
+            if "no archive" in what:
+                assert not stops and re.search(says, verified.stderr), f"{mode}, {what}: {said}"
+                continue
+            assert len(stops) == 1 and re.search(says, stops[0]), f"{mode}, {what}: should stop with {says!r}:\n{said}"
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@ SOURCE = os.environ.get("AFTERGLOW_SOURCE") or os.path.join(os.path.dirname(os.p
 
 # A tree of three layers and a tool: the bottom (src/base, its header owned by the folder's one library),
 # a backend in src/platform behind a header of its own, a layer above both, and a tool beside another tool.
+# The tool includes a media library of its own (libpng), which the platform does not stand for.
 FILES = {
     "src/base/base.h": "#pragma once\n",
     "src/base/base.cpp": '#include "base/base.h"\n',
@@ -92,6 +93,12 @@ def test_the_check_stops_what_is_not_listed_and_names_the_file():
         ("a machine's library outside src/platform",
          dict(changes={"src/top/top.cpp": '#include "top/top.h"\n#include "platform/window.h"\n#include <SDL.h>\n'}),
          "ag_top: src/top/top.cpp includes <SDL.h>: only src/platform/ talks to the machine's libraries"),
+        ("a machine's library in a tool's program",
+         dict(changes={"tools/assets/main.cpp": '#include "writer.h"\n#include "top/top.h"\n#include <jpeglib.h>\n'}),
+         "assets-tool: tools/assets/main.cpp includes <jpeglib.h>: only src/platform/ talks to the machine's libraries"),
+        ("a machine's library in a tool's library",
+         dict(changes={"tools/pack/writer.cpp": '#include "writer.h"\n#include <SDL.h>\n'}),
+         "ag_packtools: tools/pack/writer.cpp includes <SDL.h>"),
         ("dlopen outside src/platform",
          dict(changes={"src/base/base.cpp": '#include "base/base.h"\n#include <dlfcn.h>\n'}),
          "ag_base: src/base/base.cpp includes <dlfcn.h>"),

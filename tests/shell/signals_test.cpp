@@ -81,9 +81,9 @@ TEST_F(Signals, TemporariesAndChildrenGoBeforeTheExit)
             // SDL forks its boxes.
             pid_t known = idleChild();
             pid_t alsoKnown = idleChild();
-            killOnSignal(spared);
-            killOnSignal(known);
-            killOnSignal(alsoKnown);
+            startKilledOnSignal([&] { return spared; });
+            startKilledOnSignal([&] { return known; });
+            startKilledOnSignal([&] { return alsoKnown; });
             spareOnSignal(spared);
             std::ofstream(folder / "known") << known;
             std::ofstream(folder / "known2") << alsoKnown;

@@ -170,8 +170,7 @@ def test_a_window_of_the_size_asked_for():
 
 @xvfb.sanitizers("address")
 def test_f11_and_alt_enter_leave_full_screen_for_a_window():
-    """On a 1920x1080 screen the window outside full screen is 960x720, centred. (Going back to full screen
-    is left to the window manager, which Xvfb has none of.)"""
+    """On a 1920x1080 screen the window outside full screen is 960x720, centred."""
     for key in ("F11", "alt+Return"):
         with xvfb.Xvfb(1920, 1080) as x:
             proc = xvfb.start(PROGRAM, x, working_dir())

@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "support"))
@@ -37,6 +38,51 @@ class WindowManager:
 
     def xprop(self, *args):
         return subprocess.run(["xprop", *args], env=self.x.env(), capture_output=True, text=True, timeout=10).stdout
+
+
+class GoneManager(WindowManager):
+    """openbox started and ended again: the root window still names its check window, which has gone."""
+
+    def __enter__(self):
+        super().__enter__()
+        xvfb.stop(self.proc)
+        assert "window id" in self.xprop("-root", "_NET_SUPPORTING_WM_CHECK"), "openbox took its name with it"
+        return self
+
+
+class RootRequests:
+    """What clients ask of the root window from the start of the block, as a window manager hears it: xev on
+    the root's substructure, ready once it has seen a property of the root change."""
+
+    def __init__(self, x):
+        self.x = x
+        self.proc = None
+        self.path = None
+
+    def __enter__(self):
+        handle, self.path = tempfile.mkstemp(prefix="root-requests-")
+        with os.fdopen(handle, "w") as out:
+            self.proc = subprocess.Popen(["xev", "-root", "-event", "substructure", "-event", "property"],
+                                         env=self.x.env(), stdout=out, stderr=subprocess.DEVNULL)
+        xvfb.wait_until(self.heard_mark, "xev listening on the root window", proc=self.proc)
+        return self
+
+    def heard_mark(self):
+        """Changes a property of the root window, which xev reports once it listens."""
+        subprocess.run(["xprop", "-root", "-f", "AFTERGLOW_TEST_MARK", "8s", "-set", "AFTERGLOW_TEST_MARK", "1"],
+                       env=self.x.env(), check=True, timeout=xvfb.scaled(10))
+        return "AFTERGLOW_TEST_MARK" in self.text()
+
+    def __exit__(self, *exc):
+        xvfb.stop(self.proc)
+        os.unlink(self.path)
+
+    def text(self):
+        with open(self.path) as f:
+            return f.read()
+
+    def full_screen_requests(self):
+        return self.text().count("(_NET_WM_STATE)")
 
 
 def place(x, window):
@@ -71,17 +117,20 @@ def within_screen(x, window, screen):
             top + height + frame_bottom <= screen[1])
 
 
-def run_game(screen, args, manager, check, env=None):
-    """Runs the game with the stand-in sound library on a screen of that size, with openbox when manager is
-    true, calls check(x, window, proc, folder) once the game draws, then ends it with Escape."""
+def run_game(screen, args, manager, check, env=None, requests=None):
+    """Runs the game with the stand-in sound library on a screen of that size, under manager(x) where one
+    is given (WindowManager: openbox), calls check(x, window, proc, folder) once the game draws, then ends it
+    with Escape. requests, where given, is a list that gets the RootRequests heard from the start."""
     folder = game_folder(STAND_IN)
     try:
         with xvfb.Xvfb(*screen) as x:
-            with WindowManager(x) if manager else contextlib.nullcontext():
+            with manager(x) if manager else contextlib.nullcontext(), RootRequests(x) as heard:
                 proc = start_game(x, folder, *args, **(env or {}))
                 window = x.wait_for_window()
                 wait_for("frames", lambda: swaps(folder) > 2, proc)
                 check(x, window, proc, folder)
+                if requests is not None:
+                    requests.append(heard.full_screen_requests())
                 x.xdotool("windowfocus", "--sync", window)
                 x.key("Escape")
                 code, _, err = xvfb.finish(proc, timeout=10)
@@ -96,7 +145,7 @@ def test_a_window_larger_than_the_desktop_opens_on_it_in_its_own_proportions():
     """--window=2400x1800 on a 1920x1080 desktop: 1440x1080 without a window manager, at the top of the
     screen; with one, smaller still, so that its frame fits too."""
     screen = (1920, 1080)
-    for manager in (False, True):
+    for manager in (None, WindowManager):
         def check(x, window, proc, folder):
             wait_for("the window within the screen", lambda: within_screen(x, window, screen), proc, timeout=10)
             left, top, width, height = place(x, window)
@@ -112,7 +161,7 @@ def test_the_default_window_on_a_1080p_desktop_is_more_than_half_its_height():
     def check(x, window, proc, folder):
         assert place(x, window) == (480, 180, 960, 720), place(x, window)
 
-    run_game((1920, 1080), ["--window"], False, check)
+    run_game((1920, 1080), ["--window"], None, check)
 
 
 def test_leaving_full_screen_puts_the_window_back_where_it_was():
@@ -130,7 +179,52 @@ def test_leaving_full_screen_puts_the_window_back_where_it_was():
             x.key("F11")
             wait_for_place(x, window, proc, wanted, "the window full screen, then back where it was")
 
-    run_game(screen, ["--window"], True, check)
+    run_game(screen, ["--window"], WindowManager, check)
+
+
+def full_screen_shown(x, window, screen):
+    """Whether the screen shows the game full screen: its backdrop in the picture, the bars beside it black."""
+    width, height, rgb = x.screenshot()
+    assert (width, height) == screen, (width, height)
+    left, top, w, h = xvfb.picture_rect(*screen)
+
+    def pixel(px, py):
+        at = (py * width + px) * 3
+        return tuple(rgb[at:at + 3])
+
+    backdrop = pixel(*xvfb.screen_point(*screen, 40, 240))
+    bars = {pixel(px, py) for px in (0, left - 1, left + w, width - 1) for py in (0, height // 2, height - 1)}
+    return all(abs(a - b) < 12 for a, b in zip(backdrop, BACKDROP)) and bars == {(0, 0, 0)}
+
+
+@xvfb.sanitizers("address")
+def test_full_screen_with_and_without_a_window_manager():
+    """Full screen covers the screen, with the picture in the middle between black bars, and has the focus:
+    with openbox, which is asked for it, and where no window manager runs, or one ran and has gone, where
+    no one is asked, as no one would answer. There F11 gives a window and F11 again the full screen."""
+    screen = (800, 480)
+    cases = [  # (display, manager, asked for full screen)
+        ("no window manager", None, False),
+        ("openbox", WindowManager, True),
+        ("a window manager that has gone", GoneManager, False),
+    ]
+    for what, manager, asked in cases:
+        def check(x, window, proc, folder):
+            wait_for_place(x, window, proc, lambda p: p == (0, 0, *screen), f"{what}: the window full screen")
+            x.wait_for_focus(window)
+            wait_for(f"{what}: the picture between black bars", lambda: full_screen_shown(x, window, screen), proc)
+            if manager is WindowManager:
+                state = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], env=x.env(), capture_output=True,
+                                       text=True, timeout=xvfb.scaled(10)).stdout
+                assert "_NET_WM_STATE_FULLSCREEN" in state, f"{what}: {state}"
+                return
+            for wanted in ((80, 0, 640, 480), (0, 0, *screen)):
+                x.key("F11")
+                wait_for_place(x, window, proc, lambda p: p == wanted, f"{what}: F11 to {wanted}")
+
+        requests = []
+        run_game(screen, [], manager, check, requests=requests)
+        assert (requests[0] > 0) == asked, f"{what}: {requests[0]} requests for full screen"
 
 
 @xvfb.sanitizers("address")
@@ -170,7 +264,7 @@ def test_an_uncovered_window_shows_its_last_picture_again():
         wait_for("the picture again", lambda: backdrop_shown(x, window), proc)
         assert swaps(folder) - shown <= 2, f"{swaps(folder) - shown} pictures shown while inactive"
 
-    run_game((1280, 720), ["--window=640x480"], False, check)
+    run_game((1280, 720), ["--window=640x480"], None, check)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,16 @@
 // The default content's generators: the meshes load and suit the scenes, and the game's sounds and tune
-// are well-formed files of their formats.
+// are well-formed files of their formats. The build packs every entry the start-ups load, in their order.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "assets/mesh.h"
 #include "content.h"
+#include "demo_check.h"
 #include "mesh_build.h"
 
 namespace {
@@ -46,6 +48,20 @@ ParsedMesh parseMesh(const std::vector<uint8_t>& bytes)
     mesh.faces.resize(size_t(f));
     std::memcpy(mesh.faces.data(), bytes.data() + 8 + 12 * size_t(n), 36 * size_t(f));
     return mesh;
+}
+
+// The build's list of the default pack's entries is written out for the build tool; it must be what the
+// start-ups' tables load, in the order they load it, which the pack keeps.
+TEST(ContentEntries, TheBuildPacksWhatTheStartUpsLoadInTheirOrder)
+{
+    std::istringstream listed(AFTERGLOW_CONTENT_ENTRIES);
+    std::vector<std::string> built;
+    for (std::string name; listed >> name;)
+        built.push_back(name);
+    std::vector<std::string> loaded;
+    for (const char* name : startUpEntries())
+        loaded.push_back(name);
+    EXPECT_EQ(built, loaded) << "AFTERGLOW_CONTENT_ENTRIES in tools/assets/CMakeLists.txt";
 }
 
 TEST(ContentMeshes, EveryMeshLoadsHasNoFlatFacesAndFacesOutwards)

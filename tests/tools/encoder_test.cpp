@@ -1,7 +1,9 @@
 // The compressor, through the system's own reader: every entry comes back byte for byte, plain and solid,
-// in LZ mode and in multimedia mode; and the length-limited codes it builds.
+// in LZ mode and in multimedia mode; its match finder, which walks many positions at once, against one
+// that walks them one at a time; and the length-limited codes it builds.
 #include "encoder.h"
 #include "huffman_code.h"
+#include "match_finder.h"
 #include "writer.h"
 
 #include "archive/archive.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -291,6 +294,148 @@ uint64_t huffmanBits(std::vector<uint64_t> weights)
         weights.push_back(a + b);
     }
     return bits;
+}
+
+// The tree search one position at a time, in order: what the finder's walks side by side must find.
+struct OneAtATime {
+    MatchFinder finder;
+    std::vector<uint32_t> first;
+    std::vector<Match> matches;
+    std::vector<uint16_t> pairs;
+};
+
+uint32_t hash3(const uint8_t* p)
+{
+    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+    return (v * 2654435761u) >> (32 - 18);
+}
+
+void enterOneAtATime(OneAtATime& f, uint32_t position)
+{
+    MatchFinder& finder = f.finder;
+    const uint8_t* data = finder.data;
+    uint32_t available = finder.size - position;
+    uint32_t pair = 0;
+    if (available >= 2) {
+        uint32_t& previous = finder.pairs[uint32_t(data[position]) << 8 | data[position + 1]];
+        if (previous != 0 && position - (previous - 1) <= 256)
+            pair = position - (previous - 1);
+        previous = position + 1;
+    }
+    f.pairs.push_back(uint16_t(pair));
+    f.first.push_back(uint32_t(f.matches.size()));
+    uint32_t* children = &finder.tree[2 * (position & windowMask)];
+    if (available < 3) {
+        children[0] = children[1] = 0;
+        return;
+    }
+    uint32_t limit = std::min(available, finder.niceLength);
+    uint32_t& head = finder.heads[hash3(data + position)];
+    uint32_t candidate = head;
+    head = position + 1;
+    uint32_t *smaller = &children[0], *larger = &children[1];
+    uint32_t smallerLength = 0, largerLength = 0, best = 2;
+    Match found[maxMatchesPerPosition];
+    uint32_t count = 0;
+    for (uint32_t depth = finder.searchDepth;; --depth) {
+        if (candidate == 0 || position - (candidate - 1) > windowSize - 1 || depth == 0) {
+            *smaller = *larger = 0;
+            break;
+        }
+        uint32_t at = candidate - 1;
+        uint32_t* node = &finder.tree[2 * (at & windowMask)];
+        uint32_t length = std::min(smallerLength, largerLength);
+        while (length < limit && data[at + length] == data[position + length])
+            ++length;
+        if (length > best) {
+            best = length;
+            found[count++] = {length, position - at};
+            if (count == maxMatchesPerPosition)
+                --count;
+        }
+        if (length == limit) {
+            *smaller = node[0];
+            *larger = node[1];
+            break;
+        }
+        if (data[at + length] < data[position + length]) {
+            *smaller = candidate;
+            smaller = &node[1];
+            candidate = *smaller;
+            smallerLength = length;
+        } else {
+            *larger = candidate;
+            larger = &node[0];
+            candidate = *larger;
+            largerLength = length;
+        }
+    }
+    if (count > 0 && found[count - 1].length == finder.niceLength) {
+        Match& longest = found[count - 1];
+        uint32_t most = std::min(available, longestMatch);
+        const uint8_t *at = data + position, *from = at - longest.distance;
+        while (longest.length < most && at[longest.length] == from[longest.length])
+            ++longest.length;
+    }
+    f.matches.insert(f.matches.end(), found, found + count);
+}
+
+// Inputs where walks meet: every position in one tree (a run), a few trees taken turn about (short
+// repeats), trees met again a window's size on (a block repeated past 1 MiB, where a walk may still read
+// the slot a newer position takes over), and the last positions, too near the end for a hash.
+TEST(MatchFinder, WalksSideBySideFindWhatOneAtATimeFinds)
+{
+    Bytes repeated = randomBytes(windowSize + 5000, 3);
+    repeated.insert(repeated.end(), repeated.begin() + 1000, repeated.begin() + 400000);
+    Bytes words;
+    std::mt19937 random(5);
+    const char* vocabulary[] = {"the ", "match ", "finder ", "a", "aa", "\n", "tree "};
+    while (words.size() < 300000) {
+        const char* word = vocabulary[random() % 7];
+        words.insert(words.end(), word, word + std::strlen(word));
+    }
+    Bytes shortRepeats;
+    for (int i = 0; i < 60000; ++i)
+        shortRepeats.push_back(uint8_t("abcab"[i % 5] + i / 20000));
+    struct Input {
+        const char* what;
+        Bytes data;
+    };
+    const Input inputs[] = {
+        {"a run", Bytes(200000, 'a')},
+        {"short repeats", shortRepeats},
+        {"words", words},
+        {"a block repeated past the window", repeated},
+        {"beyond the window", beyondTheWindow()},
+        {"two bytes", {'a', 'b'}},
+        {"three bytes", {'a', 'a', 'a'}},
+    };
+    for (const Input& input : inputs) {
+        const uint32_t size = uint32_t(input.data.size());
+        OneAtATime expected;
+        initMatchFinder(expected.finder, input.data.data(), size);
+        MatchFinder finder;
+        initMatchFinder(finder, input.data.data(), size);
+        std::vector<uint32_t> first;
+        std::vector<Match> matches;
+        std::vector<uint16_t> pairs;
+        // In two ranges, as the encoder enters a region at a time.
+        for (uint32_t begin : {0u, size / 3}) {
+            uint32_t end = begin == 0 ? size / 3 : size;
+            for (uint32_t position = begin; position < end; ++position)
+                enterOneAtATime(expected, position);
+            findMatchesInOrder(finder, begin, end, first, matches, pairs);
+        }
+        ASSERT_EQ(first, expected.first) << input.what;
+        ASSERT_EQ(pairs, expected.pairs) << input.what;
+        ASSERT_EQ(matches.size(), expected.matches.size()) << input.what;
+        for (size_t i = 0; i < matches.size(); ++i) {
+            ASSERT_EQ(matches[i].length, expected.matches[i].length) << input.what << ", match " << i;
+            ASSERT_EQ(matches[i].distance, expected.matches[i].distance) << input.what << ", match " << i;
+        }
+        EXPECT_TRUE(finder.tree == expected.finder.tree) << input.what << ": the trees differ";
+        EXPECT_TRUE(finder.heads == expected.finder.heads) << input.what << ": the hash heads differ";
+    }
 }
 
 TEST(HuffmanCode, LengthsAreLimitedCompleteAndOptimal)

@@ -1,5 +1,6 @@
 """afterglow-pack on real files: build, list, extract and verify, as data packs and as plain archives."""
 
+import hashlib
 import os
 import random
 import shutil
@@ -97,6 +98,14 @@ def test_builds_are_reproducible_and_the_seed_shows_in_the_first_bytes():
     decimal = os.path.join(work, "decimal")
     build(decimal, "--seed", str(0x01020304))
     assert read(decimal) == read(seeded)
+
+
+def test_the_default_pack_keeps_its_bytes():
+    """The build's pack of the default content, byte for byte: a change to the compressor that should only
+    make it faster, or to the content's generators, shows here. A change meant to alter the bytes updates
+    the digest."""
+    digest = hashlib.sha256(read(os.path.join(BUILD, "data"))).hexdigest()
+    assert digest == "22e6aeaef44441798c2ef3c7679ac873a7146489bcd37dd3c3af603826098290", digest
 
 
 def test_verify_catches_a_flipped_byte_anywhere_that_matters():

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content.h"
+#include "demo/manifest.h"
 #include "lettering.h"
 #include "sphere_maps.h"
 
@@ -248,13 +249,13 @@ Canvas loadingPicture(uint64_t seed)
 void generateBackdrops(const ContentOptions& options, std::vector<ContentEntry>& out)
 {
     uint64_t seed = options.seed * 1000;
-    addPictureEntry(out, options, "LOADING.JPG", loadingPicture(seed + 1), 92);
-    addPictureEntry(out, options, "SHIP.JPG", chromeMap(), 92);
-    addPictureEntry(out, options, "CITY.JPG", facade(seed + 2), 90);
-    addPictureEntry(out, options, "ENV.JPG", nebula(seed + 3), 88);
-    addPictureEntry(out, options, "ENV1.JPG", gridSphere(seed + 4), 88);
-    addPictureEntry(out, options, "ENV2.JPG", aurora(seed + 5), 88);
-    addPictureEntry(out, options, "ENV3.JPG", deepSky(seed + 6), 88);
-    addPictureEntry(out, options, "ENV4.JPG", plasma(seed + 7), 88);
-    addPictureEntry(out, options, "ENV5.JPG", marble(seed + 8), 90);
+    addPictureEntry(out, options, loadingPictureEntry, loadingPicture(seed + 1), 92);
+    addPictureEntry(out, options, partOneTextureEntries[shipTexture], chromeMap(), 92);
+    addPictureEntry(out, options, partOneTextureEntries[cityTexture], facade(seed + 2), 90);
+    addPictureEntry(out, options, partOneTextureEntries[envTexture], nebula(seed + 3), 88);
+    addPictureEntry(out, options, partOneTextureEntries[env1Texture], gridSphere(seed + 4), 88);
+    addPictureEntry(out, options, partOneTextureEntries[env2Texture], aurora(seed + 5), 88);
+    addPictureEntry(out, options, partOneTextureEntries[env3Texture], deepSky(seed + 6), 88);
+    addPictureEntry(out, options, partOneTextureEntries[env4Texture], plasma(seed + 7), 88);
+    addPictureEntry(out, options, partOneTextureEntries[env5Texture], marble(seed + 8), 90);
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "content.h"
+#include "game/manifest.h"
 #include "lettering.h"
 
 namespace {
@@ -222,8 +223,8 @@ Canvas crossHair()
 void generateGamePictures(const ContentOptions& options, std::vector<ContentEntry>& out)
 {
     uint64_t seed = options.seed * 1000 + 300;
-    addPictureEntry(out, options, "GREETS.JPG", greets(seed + 1), 90);
-    addPictureEntry(out, options, "MONSTRS.JPG", instructions(), 92);
-    addPictureEntry(out, options, "PHOTOS.JPG", portraits(seed + 2), 92);
-    addPictureEntry(out, options, "MOUSE.JPG", crossHair(), 95);
+    addPictureEntry(out, options, greetsEntry, greets(seed + 1), 90);
+    addPictureEntry(out, options, monstersEntry, instructions(), 92);
+    addPictureEntry(out, options, photosEntry, portraits(seed + 2), 92);
+    addPictureEntry(out, options, mouseEntry, crossHair(), 95);
 }

@@ -1,15 +1,12 @@
 #include "image_io.h"
 
-#include <algorithm>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
-#include <jerror.h>
 #include <png.h>
 
 #include "picture_formats.h"
+#include "platform/jpeg_files.h"
 #include "shell/file_io.h"
 #include "shell/file_kind.h"
 
@@ -20,94 +17,22 @@ namespace {
 constexpr int64_t largestReducedSide = 16384;
 // The memory libjpeg may take for its own work: the coefficients of a progressive file, held whole, come
 // to 6 bytes a pixel at full colour resolution (1.6 GB at 16384 x 16384).
-constexpr long largestJpegWork = 1L << 30;
-
-struct JpegError {
-    jpeg_error_mgr manager;  // first: the library hands back a pointer to it
-    jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    char damage[JMSG_LENGTH_MAX];         // the first warning that pixels are lost; empty: none
-    std::vector<std::string>* warnings;   // the others, each once
-};
-
-void onJpegError(j_common_ptr info)
-{
-    JpegError* error = reinterpret_cast<JpegError*>(info->err);
-    info->err->format_message(info, error->message);
-    longjmp(error->jump, 1);
-}
-
-// The warnings by which libjpeg says that it went past damaged or missing picture data, filling what it
-// lost with grey: a cut file, a scan that ends early, codes that do not decode. Its other warnings are
-// about markers that it reads around, and the picture is whole.
-bool losesPixels(int code)
-{
-    switch (code) {
-    case JWRN_ARITH_BAD_CODE:
-    case JWRN_BOGUS_PROGRESSION:
-    case JWRN_EXTRANEOUS_DATA:  // also where a damaged scan made the decoder stop short of its end
-    case JWRN_HIT_MARKER:
-    case JWRN_HUFF_BAD_CODE:
-    case JWRN_JPEG_EOF:
-    case JWRN_MUST_RESYNC:
-    case JWRN_NOT_SEQUENTIAL:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Level -1 is a warning; higher levels are trace output, which is never shown. libjpeg would print
-// warnings on standard error itself, without the file's name; they are kept for the caller instead.
-void onJpegMessage(j_common_ptr info, int level)
-{
-    if (level >= 0)
-        return;
-    JpegError* error = reinterpret_cast<JpegError*>(info->err);
-    char text[JMSG_LENGTH_MAX];
-    info->err->format_message(info, text);
-    // The caller puts its own "warning:" before it.
-    const char* said = std::strncmp(text, "Warning: ", 9) == 0 ? text + 9 : text;
-    if (losesPixels(info->err->msg_code)) {
-        if (!error->damage[0])
-            std::snprintf(error->damage, sizeof error->damage, "%s", said);
-    } else if (std::find(error->warnings->begin(), error->warnings->end(), said) == error->warnings->end()) {
-        error->warnings->push_back(said);
-    }
-}
-
-// Photoshop and the programs after it write CMYK JPEGs with an Adobe marker and every ink inverted (255 is
-// no ink); files without the marker hold the inks as they are. Without a colour profile, each channel is
-// the light its ink and the black let through.
-void inksToRgb(const uint8_t* inks, uint8_t* rgb, JDIMENSION width, bool inverted)
-{
-    // The light through an ink v is 255 - v, which on a byte is v ^ 255; one flip for the whole row keeps
-    // the per-pixel work free of tests.
-    const int flip = inverted ? 0 : 255;
-    for (JDIMENSION x = 0; x < width; ++x, inks += 4, rgb += 3) {
-        int k = inks[3] ^ flip;
-        rgb[0] = uint8_t(((inks[0] ^ flip) * k + 127) / 255);
-        rgb[1] = uint8_t(((inks[1] ^ flip) * k + 127) / 255);
-        rgb[2] = uint8_t(((inks[2] ^ flip) * k + 127) / 255);
-    }
-}
+constexpr int64_t largestJpegWork = 1L << 30;
 
 // The eighths of its size a JPEG is decoded at: all of them when it fits the import limit; else the fewest
 // whose decoding covers the size wanted on both sides, or the most that fit the limit.
-unsigned decodeEighths(jpeg_decompress_struct& info, int wantWidth, int wantHeight)
+int decodeEighths(const JpegFileHeader& header, int wantWidth, int wantHeight)
 {
     std::string unused;
-    if (!tooLarge(info.image_width, info.image_height, unused))
+    if (!tooLarge(header.width, header.height, unused))
         return 8;
-    unsigned chosen = 1;
-    for (unsigned eighths = 1; eighths < 8; ++eighths) {
-        info.scale_num = eighths;
-        info.scale_denom = 8;
-        jpeg_calc_output_dimensions(&info);
-        if (eighths > 1 && tooLarge(info.output_width, info.output_height, unused))
+    int chosen = 1;
+    for (int eighths = 1; eighths < 8; ++eighths) {
+        int width = header.scaledWidth[eighths], height = header.scaledHeight[eighths];
+        if (eighths > 1 && tooLarge(width, height, unused))
             break;
         chosen = eighths;
-        if (wantWidth > 0 && info.output_width >= JDIMENSION(wantWidth) && info.output_height >= JDIMENSION(wantHeight))
+        if (wantWidth > 0 && width >= wantWidth && height >= wantHeight)
             break;
     }
     return chosen;
@@ -115,62 +40,39 @@ unsigned decodeEighths(jpeg_decompress_struct& info, int wantWidth, int wantHeig
 
 bool decodeJpeg(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error, PictureReading& reading)
 {
-    jpeg_decompress_struct info;
-    JpegError jerr{};
-    info.err = jpeg_std_error(&jerr.manager);
-    jerr.manager.error_exit = onJpegError;
-    jerr.manager.emit_message = onJpegMessage;
-    jerr.warnings = &reading.warnings;
-    if (setjmp(jerr.jump)) {
-        error = jerr.manager.msg_code == JERR_NO_BACKING_STORE
-                    ? "a progressive JPEG of " + std::to_string(info.image_width) + " x " +
-                          std::to_string(info.image_height) + " needs more than " +
-                          std::to_string(largestJpegWork >> 20) + " MB to decode"
-                    : std::string("not a readable JPEG: ") + jerr.message;
-        jpeg_destroy_decompress(&info);
+    JpegFileHeader header;
+    JpegFileResult result = readJpegFileHeader(bytes.data(), bytes.size(), header);
+    if (result.fault != JpegFileFault::none) {
+        error = "not a readable JPEG: " + result.text;
         return false;
     }
-    jpeg_create_decompress(&info);
-    info.mem->max_memory_to_use = largestJpegWork;
-    jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
-    jpeg_read_header(&info, TRUE);
-    reading.fileWidth = int(info.image_width);
-    reading.fileHeight = int(info.image_height);
-    if (info.image_width > largestReducedSide || info.image_height > largestReducedSide) {
-        error = "JPEG picture of " + std::to_string(info.image_width) + " x " + std::to_string(info.image_height) +
+    reading.fileWidth = header.width;
+    reading.fileHeight = header.height;
+    if (header.width > largestReducedSide || header.height > largestReducedSide) {
+        error = "JPEG picture of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
                 " is larger than " + std::to_string(largestReducedSide) +
                 " pixels on a side, the most read (at a reduced scale)";
-        jpeg_destroy_decompress(&info);
         return false;
     }
-    reading.eighths = int(decodeEighths(info, reading.width, reading.height));
-    info.scale_num = unsigned(reading.eighths);
-    info.scale_denom = 8;
-    // libjpeg turns greyscale and YCbCr into RGB itself, but gives CMYK and YCCK only as CMYK.
-    bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
-    info.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    jpeg_start_decompress(&info);
-    picture.width = int(info.output_width);
-    picture.height = int(info.output_height);
-    picture.rgb.assign(size_t(picture.width) * picture.height * 3, 0);
-    // The row of inks comes from libjpeg's own pool, which jpeg_destroy_decompress frees on every path.
-    JSAMPARRAY inks = cmyk ? (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
-                                                       info.output_width * 4, 1)
-                           : nullptr;
-    while (info.output_scanline < info.output_height) {
-        uint8_t* out = picture.rgb.data() + size_t(info.output_scanline) * picture.width * 3;
-        JSAMPROW row = cmyk ? inks[0] : out;
-        jpeg_read_scanlines(&info, &row, 1);
-        if (cmyk)
-            inksToRgb(inks[0], out, info.output_width, info.saw_Adobe_marker);
+    reading.eighths = decodeEighths(header, reading.width, reading.height);
+    result = decodeJpegFile(bytes.data(), bytes.size(), reading.eighths, largestJpegWork, picture.width,
+                            picture.height, picture.rgb);
+    reading.warnings = result.warnings;
+    switch (result.fault) {
+    case JpegFileFault::none:
+        return true;
+    case JpegFileFault::unreadable:
+        error = "not a readable JPEG: " + result.text;
+        break;
+    case JpegFileFault::outOfMemory:
+        error = "a progressive JPEG of " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+                " needs more than " + std::to_string(largestJpegWork >> 20) + " MB to decode";
+        break;
+    case JpegFileFault::damaged:
+        error = "a damaged JPEG, cut short or with lost data: " + result.text;
+        break;
     }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    if (jerr.damage[0]) {
-        error = std::string("a damaged JPEG, cut short or with lost data: ") + jerr.damage;
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // libpng reads from the bytes in memory and reports errors by a jump back to readPng.
@@ -225,12 +127,7 @@ bool readPng(png_structp png, png_infop info, PngSource& source, std::vector<png
     for (png_uint_32 y = 0; y < height; ++y)
         rows[y] = picture.rgb.data() + size_t(y) * width * 4;
     png_read_image(png, rows.data());
-    // Alpha is flattened over black in place: each pixel's three bytes go where the earlier ones ended.
-    uint8_t* p = picture.rgb.data();
-    for (size_t i = 0; i < size_t(width) * height; ++i)
-        for (int c = 0; c < 3; ++c)
-            p[i * 3 + size_t(c)] = overBlack(p[i * 4 + size_t(c)], p[i * 4 + 3]);
-    picture.rgb.resize(size_t(width) * height * 3);
+    flattenRgbaOverBlack(picture);
     return true;
 }
 
@@ -262,34 +159,7 @@ bool refuseFormat(const FileFormat& format, std::string& error)
 
 std::vector<uint8_t> encodeJpeg(const RgbPicture& picture, int quality)
 {
-    jpeg_compress_struct info;
-    jpeg_error_mgr jerr;
-    info.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = JDIMENSION(picture.width);
-    info.image_height = JDIMENSION(picture.height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    // Full-resolution chroma keeps coloured lettering and thin lines clean.
-    for (int c = 0; c < 3; ++c)
-        info.comp_info[c].h_samp_factor = info.comp_info[c].v_samp_factor = 1;
-    info.optimize_coding = TRUE;
-    info.dct_method = JDCT_ISLOW;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<uint8_t*>(picture.rgb.data()) + size_t(info.next_scanline) * picture.width * 3;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::vector<uint8_t> bytes(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return bytes;
+    return encodeJpegFile(picture.rgb.data(), picture.width, picture.height, quality);
 }
 
 bool decodePicture(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error,

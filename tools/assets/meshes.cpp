@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "content.h"
+#include "demo/manifest.h"
 #include "mesh_build.h"
 
 namespace {
@@ -305,8 +306,9 @@ MeshData knot()
 
 void generateMeshes(const ContentOptions& options, std::vector<ContentEntry>& out)
 {
-    out.push_back({"SHIP.HJB", encodeMeshEntry(ship())});
-    out.push_back({"CITY01.HJB", encodeMeshEntry(city(options.seed * 1000 + 500))});
-    out.push_back({"DDD.HJB", encodeMeshEntry(sculpture())});
-    out.push_back({"FL.HJB", encodeMeshEntry(knot())});
+    // The breathing mesh's two slots are copies of one entry.
+    out.push_back({meshEntries[shipMesh], encodeMeshEntry(ship())});
+    out.push_back({meshEntries[cityMesh], encodeMeshEntry(city(options.seed * 1000 + 500))});
+    out.push_back({meshEntries[dddMesh], encodeMeshEntry(sculpture())});
+    out.push_back({meshEntries[envMeshRest], encodeMeshEntry(knot())});
 }

@@ -2,7 +2,8 @@
 // bars are placed so that impacts fall on the scene changes at 900 and 2230 clock units (18.01 s and
 // 44.63 s), and it fades to silence by 62.0 s, just before part one ends at 3100 units. "MUSIC1.MP3"
 // (A minor, 150 beats per minute, 20 clock units a beat) starts on a beat, so the word strips, whose times
-// are multiples of 5 units, land on its eighths and sixteenths; its hits meet the strobes at 230 and 2960.
+// are multiples of 5 units, land on its eighths and sixteenths; its two hits are placed on the beats nearest
+// the timeline's strobes, so that moving one moves the other.
 #include <cmath>
 
 #include "clock/timeline_numbers.h"
@@ -187,16 +188,22 @@ std::vector<uint8_t> partTwoTrack(uint64_t seed)
                                       {5.5, 0.5, 76}, {6, 1, 74},   {7, 1, 72},  {8, 1, 76},  {9, 1, 79},  {10, 1, 84},
                                       {11, 1, 83}, {12, 3, 79},     {15, 0.5, 76}, {15.5, 0.5, 74}};
 
-    // Intro under the title: pads and a rising arpeggio; the hit lands with the strobe's end at 230 units
-    // (4.6 s, half a beat before bar 3).
+    // The first hit lands with the first strobe's end, where the picture show begins, on the half beat
+    // nearest it (4.6 s, half a beat before bar 3); the last with the second strobe, on the bar nearest it
+    // (59.2 s, bar 37).
+    const double introHit = std::round(pictureShowStart * framesPerClockUnit / g.beat * 2) / 2;  // in beats
+    const int introHitBar = int(introHit / 4);
+    const int lastHitBar = int(std::lround(closingStrobeStart * framesPerClockUnit / g.beat / 4));
+
+    // Intro under the title: pads and a rising arpeggio up to half a beat before the hit.
     chordPad(b, g, 0, 2, verse[0], 0.45f);
     chordPad(b, g, 2, 1, verse[1], 0.45f);
-    for (int step = 0; step < 44; ++step)
+    for (int step = 0; step < int(4 * (introHit - 0.5)); ++step)
         pluck(b.sends, g.at(0, step * 0.25), verse[size_t(step / 16 % 2)][size_t(step % 4)] + 12, 0.12f, step % 2 ? 0.5f : -0.5f, 0.18f);
-    lowpassSweep(b.sends, 0, g.at(2, 3.5), 400, 9000);
-    riser(b.music, rng, g.at(1), g.at(2, 3.5) - g.at(1), 0.35f);
-    snareRoll(b, rng, g, 2, 0, 3.5);
-    impact(b.drums, rng, g.at(2, 3.5), 0.9f);
+    lowpassSweep(b.sends, 0, g.at(0, introHit), 400, 9000);
+    riser(b.music, rng, g.at(1), g.at(0, introHit) - g.at(1), 0.35f);
+    snareRoll(b, rng, g, introHitBar, 0, introHit - 4 * introHitBar);
+    impact(b.drums, rng, g.at(0, introHit), 0.9f);
 
     auto groove = [&](int bar, bool full, float hats) {
         int k = bar % 4;
@@ -209,7 +216,7 @@ std::vector<uint8_t> partTwoTrack(uint64_t seed)
                 for (int note : verse[size_t(k)])
                     pluck(b.music, g.at(bar, stab + 0.5), note + 12, 0.07f, 0.2f, 0.1f);
     };
-    for (int bar = 3; bar < 23; ++bar)
+    for (int bar = introHitBar + 1; bar < 23; ++bar)
         groove(bar, bar >= 7, bar < 5 ? 0.6f : 1.0f);
     playPhrase(b, g, 11, first, 0, 0.45f);
     playPhrase(b, g, 15, first, 0, 0.45f);
@@ -227,18 +234,17 @@ std::vector<uint8_t> partTwoTrack(uint64_t seed)
     snareRoll(b, rng, g, 26, 0, 4);
     impact(b.drums, rng, g.at(27), 1.0f);
 
-    // Climax, then the last hit with the second strobe at 2960 units (59.2 s, bar 37) and a long tail
-    // under the end title.
-    for (int bar = 27; bar < 37; ++bar)
+    // Climax, then the last hit with the second strobe and a long tail under the end title.
+    for (int bar = 27; bar < lastHitBar; ++bar)
         groove(bar, true, 1.1f);
     playPhrase(b, g, 29, first, 12, 0.38f);
     playPhrase(b, g, 33, second, 0, 0.45f);
-    snareRoll(b, rng, g, 36, 2, 4);
-    impact(b.drums, rng, g.at(37), 1.0f);
-    chordPad(b, g, 37, 3, verse[0], 0.55f);
-    bell(b.sends, g.at(37), 81, 0.25f, 0);
-    bell(b.sends, g.at(37, 2), 76, 0.18f, 0.4f);
-    bell(b.sends, g.at(38), 72, 0.15f, -0.4f);
+    snareRoll(b, rng, g, lastHitBar - 1, 2, 4);
+    impact(b.drums, rng, g.at(lastHitBar), 1.0f);
+    chordPad(b, g, lastHitBar, 3, verse[0], 0.55f);
+    bell(b.sends, g.at(lastHitBar), 81, 0.25f, 0);
+    bell(b.sends, g.at(lastHitBar, 2), 76, 0.18f, 0.4f);
+    bell(b.sends, g.at(lastHitBar + 1), 72, 0.15f, -0.4f);
     const double s = sampleRate;
     return finish(b, g, seconds, {{0, 1}, {61.5 * s, 1}, {63.0 * s, 0.5f}, {64.6 * s, 0}}, rng, 160);
 }

@@ -107,9 +107,6 @@ const char* kindName(FileKind kind)
     return "something else";
 }
 
-// The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
-// their aspect and lose their edges instead.
-bool isSheet(const std::string& name) { return upperCase(name) == "WORDS.JPG" || upperCase(name) == "PHOTOS.JPG"; }
 
 // The largest extent of a mesh entry, to scale a replacement to the size the scenes frame.
 float meshExtent(const std::vector<uint8_t>& entry)
@@ -158,7 +155,9 @@ bool convert(ContentEntry& entry, const std::string& path, FileKind kind, std::o
         PictureImportOptions options;
         if (readJpegSize(entry.bytes.data(), entry.bytes.size(), &options.width, &options.height).code != 0)
             return refuse(entry.name + ": the default entry is not a readable picture");
-        options.shape = isSheet(entry.name) ? PictureShape::stretch : PictureShape::crop;
+        // The sheets are cut into strips and tiles by position, so they are scaled whole; other pictures keep
+        // their aspect and lose their edges instead.
+        options.shape = isSheetEntry(entry.name) ? PictureShape::stretch : PictureShape::crop;
         return importPicture(path, out, options, &entry.bytes);
     }
     if (kind == FileKind::model) {
@@ -245,7 +244,7 @@ bool matchFiles(const std::string& dir, const std::vector<ContentEntry>& content
 // as it is: what the fuller of the two start-ups' arenas has free, less the rounding of the pack's block.
 int64_t roomInPack(const std::vector<PackEntry>& entries, const std::vector<EncodedEntry>& packed)
 {
-    ArenaUse use = verifyForDemo(writePackedArchive(entries, packed, false)).use;
+    ArenaUse use = verifyForDemo(writePackedArchive(entries, packed, false), "").use;
     return std::min<int64_t>(demoArenaSize - use.demo, interactiveArenaSize - use.game) - 3;
 }
 
@@ -280,7 +279,7 @@ bool checkPack(const std::vector<uint8_t>& pack, const std::string& outPath)
 {
     std::vector<uint8_t> image = pack;
     descramblePack(image.data(), uint32_t(image.size()));
-    DemoVerdict verdict = verifyForDemo(image);
+    DemoVerdict verdict = verifyForDemo(image, outPath);
     for (const DemoFigure& figure : verdict.figures)
         std::printf("%s: %s\n", outPath.c_str(), figureLine(figure).c_str());
     for (const std::string& problem : verdict.problems)

@@ -5,10 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include <SDL.h>
 #include <gif_lib.h>
 #include <tiffio.h>
 #include <webp/decode.h>
+
+#include "platform/bmp_decode.h"
 
 namespace {
 
@@ -150,6 +151,17 @@ bool tooLarge(int64_t width, int64_t height, std::string& error)
     return true;
 }
 
+void flattenRgbaOverBlack(RgbPicture& picture)
+{
+    // Each pixel's three bytes go where the earlier ones ended, so the pixels move down in place.
+    const size_t pixels = size_t(picture.width) * size_t(picture.height);
+    uint8_t* p = picture.rgb.data();
+    for (size_t i = 0; i < pixels; ++i)
+        for (size_t c = 0; c < 3; ++c)
+            p[i * 3 + c] = overBlack(p[i * 4 + c], p[i * 4 + 3]);
+    picture.rgb.resize(pixels * 3);
+}
+
 bool decodeWebp(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
 {
     int width = 0, height = 0;
@@ -216,7 +228,8 @@ bool decodeTiff(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::str
 
 bool decodeBmp(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error)
 {
-    // The size is read from the header first, so that a huge picture is refused before SDL takes its memory.
+    // The size is read from the header first, so that a huge picture is refused before the reader takes its
+    // memory.
     if (bytes.size() < 26)
         return error = "not a readable BMP picture: its header is cut short", false;
     uint32_t headerSize = bytes[14] | bytes[15] << 8 | bytes[16] << 16 | uint32_t(bytes[17]) << 24;
@@ -233,26 +246,10 @@ bool decodeBmp(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::stri
     }
     if (tooLarge(width, height, error))
         return false;
-    SDL_Surface* loaded = SDL_LoadBMP_RW(SDL_RWFromConstMem(bytes.data(), int(std::min<size_t>(bytes.size(), INT32_MAX))), 1);
-    if (!loaded)
-        return error = std::string("not a readable BMP picture: ") + SDL_GetError(), false;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba)
-        return error = std::string("not a readable BMP picture: ") + SDL_GetError(), false;
-    picture.width = rgba->w;
-    picture.height = rgba->h;
-    picture.rgb.resize(size_t(rgba->w) * size_t(rgba->h) * 3);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        const uint8_t* row = static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * size_t(rgba->pitch);
-        for (int x = 0; x < rgba->w; ++x)
-            for (int c = 0; c < 3; ++c)
-                picture.rgb[(size_t(y) * size_t(rgba->w) + size_t(x)) * 3 + size_t(c)] =
-                    overBlack(row[x * 4 + c], row[x * 4 + 3]);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    std::string why;
+    if (!decodeBmpRgba(bytes.data(), bytes.size(), picture.width, picture.height, picture.rgb, why))
+        return error = "not a readable BMP picture: " + why, false;
+    flattenRgbaOverBlack(picture);
     return true;
 }
 

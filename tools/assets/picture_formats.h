@@ -15,6 +15,8 @@ constexpr int64_t maxImportPixels = 8192 * 4096;
 bool tooLarge(int64_t width, int64_t height, std::string& error);
 // A colour channel over black: c * alpha / 255, rounded.
 inline uint8_t overBlack(uint8_t c, uint8_t alpha) { return uint8_t((c * alpha + 127) / 255); }
+// A picture whose rgb holds RGBA, four bytes a pixel, turned to RGB with the alpha flattened on black.
+void flattenRgbaOverBlack(RgbPicture& picture);
 
 bool decodeWebp(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error);
 bool decodeTiff(const std::vector<uint8_t>& bytes, RgbPicture& picture, std::string& error);

@@ -3,10 +3,10 @@
 // 512 x 384, the screen's proportions, and the overlay frame that covers the show's edges.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <complex>
 
 #include "content.h"
+#include "demo/manifest.h"
 #include "lettering.h"
 #include "sphere_maps.h"
 
@@ -385,10 +385,8 @@ void generateShowPictures(const ContentOptions& options, std::vector<ContentEntr
         solarCorona(seed + 6), auroraLake(seed + 7),   mandala(seed + 8),      moonlitSea(seed + 9),
         afterglowSunset(seed + 10),
     };
-    for (int i = 0; i < 13; ++i) {
-        char name[16];
-        std::snprintf(name, sizeof name, "PIC%02d.JPG", i);
-        addPictureEntry(out, options, name, pictures[i], 90);
-    }
-    addPictureEntry(out, options, "screen.JPG", screenFrame(seed + 20), 92);
+    static_assert(std::size(pictures) == showPictureCount);
+    for (int i = 0; i < showPictureCount; ++i)
+        addPictureEntry(out, options, pictureEntries[i], pictures[i], 90);
+    addPictureEntry(out, options, screenEntry, screenFrame(seed + 20), 92);
 }

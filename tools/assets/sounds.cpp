@@ -2,10 +2,10 @@
 // the death cries 16-bit, all mono at 22,050 Hz) and "MUSIC.MID", a Standard MIDI File of our own tune.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "content.h"
+#include "game/manifest.h"
 
 namespace {
 constexpr double tau = 6.283185307179586;
@@ -208,15 +208,10 @@ std::vector<uint8_t> galleryTune()
 void generateGameSounds(const ContentOptions& options, std::vector<ContentEntry>& out)
 {
     Rng rng{options.seed * 1000 + 900};
-    char name[16];
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "IN%02d.WAV", i);
-        out.push_back({name, encodeWav(render(0.45 + 0.05 * i, rng, monsterCall, i), 8)});
-    }
-    out.push_back({"SHOOT.WAV", encodeWav(render(0.3, rng, shot, 0), 16)});
-    for (int i = 0; i < 5; ++i) {
-        std::snprintf(name, sizeof name, "DIE%02d.WAV", i);
-        out.push_back({name, encodeWav(render(0.55 + 0.05 * i, rng, deathCry, i), 16)});
-    }
-    out.push_back({"MUSIC.MID", galleryTune()});
+    for (int i = 0; i < soundVariants; ++i)
+        out.push_back({inSampleEntries[i], encodeWav(render(0.45 + 0.05 * i, rng, monsterCall, i), 8)});
+    out.push_back({shootSampleEntry, encodeWav(render(0.3, rng, shot, 0), 16)});
+    for (int i = 0; i < soundVariants; ++i)
+        out.push_back({dieSampleEntries[i], encodeWav(render(0.55 + 0.05 * i, rng, deathCry, i), 16)});
+    out.push_back({songEntry, galleryTune()});
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "content.h"
+#include "demo/manifest.h"
 #include "lettering.h"
 
 namespace {
@@ -52,5 +53,5 @@ void generateLettering(const ContentOptions& options, std::vector<ContentEntry>&
             for (int x = 0; x < stripWidth; ++x)
                 at(sheet, x, k * stripHeight + y) = at(letters, x, y);
     }
-    addPictureEntry(out, options, "WORDS.JPG", sheet, 94);
+    addPictureEntry(out, options, wordsEntry, sheet, 94);
 }

@@ -78,7 +78,7 @@ static void showBuildProgress(size_t entry, uint64_t done, uint64_t total, void*
 // something else, or be one step of several.
 static std::string demoCheckWarning(const std::string& out, const std::vector<uint8_t>& archive)
 {
-    std::vector<std::string> problems = verifyForDemo(archive).problems;
+    std::vector<std::string> problems = verifyForDemo(archive, out).problems;
     if (problems.empty())
         return "";
     size_t more = problems.size() - 1;
@@ -297,7 +297,7 @@ int verifyCommand(const Invocation& invocation)
     verifyEntries(report);
     if (invocation.has("--demo")) {
         std::vector<DemoFigure> figures;
-        verifyDemoNeeds(report, uint32_t(pack.image.size()), figures);
+        verifyDemoNeeds(report, path, figures);
         for (const DemoFigure& figure : figures)
             std::printf("%s: %s\n", path.c_str(), figureLine(figure).c_str());
     }

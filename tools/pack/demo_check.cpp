@@ -4,14 +4,16 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <map>
+#include <span>
 #include <vector>
 
 #include "archive/archive.h"
 #include "assets/arena.h"
 #include "assets/image.h"
+#include "assets/load_steps.h"
 #include "assets/mesh.h"
+#include "assets/pack.h"
 #include "clock/music.h"
 #include "clock/timeline_numbers.h"
 #include "demo/manifest.h"
@@ -22,42 +24,25 @@
 
 namespace {
 
-// Pictures as the start-ups load them: the loading picture and part one's are given back one by one.
-std::vector<const char*> partOnePictures()
-{
-    std::vector<const char*> names = {loadingPictureEntry};
-    names.insert(names.end(), std::begin(partOneTextureEntries), std::end(partOneTextureEntries));
-    return names;
-}
-
-std::vector<const char*> partTwoPictures()
-{
-    std::vector<const char*> names = {wordsEntry};
-    names.insert(names.end(), std::begin(pictureEntries), std::end(pictureEntries));
-    names.push_back(screenEntry);
-    return names;
-}
-
-const char* const gamePictures[] = {greetsEntry, monstersEntry, photosEntry, mouseEntry};
-
-std::vector<const char*> gameSounds()
-{
-    std::vector<const char*> names(std::begin(inSampleEntries), std::end(inSampleEntries));
-    names.push_back(shootSampleEntry);
-    names.insert(names.end(), std::begin(dieSampleEntries), std::end(dieSampleEntries));
-    names.push_back(songEntry);
-    return names;
-}
-
-struct Sheet {
+// The two start-ups, each counted from its own table.
+struct Mode {
     const char* name;
-    const char* mode;  // the start-up that slices it
-    int32_t width, tileHeight, tiles;
+    const LoadStep* steps;
+    int32_t stepCount;
+    bool entriesAreTracks;  // the demo's entry steps are its tracks; the game's are sounds
 };
-const Sheet sheets[] = {{wordsEntry, "demo", wordStripWidth, wordStripHeight, wordStripCount},
-                        {photosEntry, "game", photoTileWidth, photoTileHeight, photoTileCount}};
+const Mode modes[] = {{"demo", demoStartUpSteps.steps, demoStartUpSteps.count, true},
+                      {"game", gameStartUpSteps.steps, gameStartUpSteps.count, false}};
 
-int64_t aligned(int64_t size) { return (size + 3) / 4 * 4; }   // the arena rounds every block to 4 bytes
+int64_t arenaSizeOf(const char* mode)
+{
+    for (const Mode& m : modes)
+        if (std::string(m.name) == mode)
+            for (const LoadStep& step : std::span(m.steps, size_t(m.stepCount)))
+                if (step.kind == LoadKind::pack)
+                    return step.size;
+    return 0;
+}
 
 std::string grouped(int64_t value)
 {
@@ -126,7 +111,7 @@ struct Checker {
             if (status.code != 0 || size.width <= 0 || size.height <= 0) {
                 problem(std::string(name) + ": not a readable JPEG (" + status.text + ")" + errorBox(mode, status));
             } else {
-                size.arenaBytes = aligned(int64_t(size.width) * size.height * 4);
+                size.arenaBytes = int64_t(size.width) * size.height * 4;
                 decodeWhole(name, mode, bytes, size);
             }
         }
@@ -158,25 +143,20 @@ struct Checker {
                "\" in its \"Error!\" box";
     }
 
-    static int64_t arenaSizeOf(const char* mode)
-    {
-        return std::string(mode) == "game" ? interactiveArenaSize : demoArenaSize;
-    }
 
-    int64_t mesh(const char* name)
+    // The mesh's blocks, counted as loadMesh takes them; false for a mesh the start-up leaves out.
+    bool mesh(const char* name, ArenaCount& arena)
     {
         std::vector<uint8_t> bytes;
         if (!extract(name, scratchBufferSize, "demo", bytes))
-            return -1;
+            return false;
         std::string why = checkMeshEntry(bytes.data(), uint32_t(bytes.size()));
         if (!why.empty()) {
             problem(std::string(name) + ": " + why);
-            return -1;
+            return false;
         }
-        int32_t vertices = 0, faces = 0;
-        std::copy_n(bytes.data(), 4, reinterpret_cast<uint8_t*>(&vertices));
-        std::copy_n(bytes.data() + 4 + 12 * int64_t(vertices), 4, reinterpret_cast<uint8_t*>(&faces));
-        return aligned(12 * int64_t(vertices)) + aligned(36 * int64_t(faces));
+        countMesh(arena, name, bytes.data(), uint32_t(bytes.size()));
+        return true;
     }
 
     void track(const char* name, uint32_t capacity, double units, bool strictlyAbove)
@@ -215,6 +195,13 @@ struct Checker {
             problem(std::string(mode) + " arena: start-up needs " + grouped(used) + " bytes, " + grouped(used - size) +
                     " more than its " + grouped(size) + ": " + takes + "; it fits with " + grouped(used - size) +
                     " bytes less: " + waysToSave(used - size));
+    }
+
+    // Where the start-up would stop, with the message it stops with.
+    void stop(const char* mode, const ArenaCount& arena)
+    {
+        if (!arena.stop.empty())
+            problem(std::string(mode) + " start-up stops: " + arena.stop);
     }
 
     // The pack and its largest entries, by the bytes they take in it.
@@ -280,16 +267,114 @@ struct Checker {
     }
 };
 
+
+// What counting one start-up found: its arena, and what takes its room.
+struct StartUpCount {
+    ArenaCount arena;
+    int64_t window = 0, pack = 0;                  // the pack's two blocks
+    int64_t keptPictures = 0, meshes = 0, entryBlocks = 0;
+    int64_t largestGivenBack = 0;                  // the pictures given back at once take only this
+    std::vector<const char*> givenBack, kept;      // the pictures of each kind, in the start-up's order
+    bool complete = true;                          // every picture, mesh and (in the game) sound loads
+};
+
+// Runs the mode's table against an arena that only counts, with the checks of each step's entry.
+StartUpCount countStartUp(Checker& check, const Mode& mode, const Archive& pack, const std::string& packPath)
+{
+    StartUpCount count;
+    ArenaCount& arena = count.arena;
+    std::vector<int64_t> blockOf(size_t(mode.stepCount), -1);  // by picture record
+    for (int32_t index = 0; index < mode.stepCount; ++index) {
+        const LoadStep& step = mode.steps[index];
+        switch (step.kind) {
+        case LoadKind::pack:
+            arena = arenaCountOf(step.size);
+            countPack(arena, packPath, pack);
+            count.pack = arena.lastSize;
+            count.window = arena.used - count.pack;
+            break;
+        case LoadKind::picture: {
+            Checker::PictureSize size = check.picture(step.entry, mode.name);
+            bool readable = size.arenaBytes >= 0;
+            count.complete = count.complete && readable;
+            blockOf[size_t(step.picture)] =
+                countImagePixels(arena, step.entry, readable ? size.width : 0, readable ? size.height : 0);
+            if (givenBackAtOnce(mode.steps, mode.stepCount, index)) {
+                count.largestGivenBack = std::max(count.largestGivenBack, arena.lastSize);
+                count.givenBack.push_back(step.entry);
+            } else {
+                count.keptPictures += arena.lastSize;
+                count.kept.push_back(step.entry);
+            }
+            break;
+        }
+        case LoadKind::giveBack:
+            countGiveBack(arena, blockOf[size_t(step.picture)]);
+            break;
+        case LoadKind::mesh: {
+            int64_t before = arena.used;
+            count.complete = check.mesh(step.entry, arena) && count.complete;
+            count.meshes += arena.used - before;
+            break;
+        }
+        case LoadKind::scratchEntry:
+        case LoadKind::blockEntry: {
+            if (step.kind == LoadKind::blockEntry) {
+                countBlock(arena, step.size, step.entry);
+                count.entryBlocks += arena.lastSize;
+            }
+            uint32_t capacity = step.kind == LoadKind::blockEntry ? uint32_t(step.size) : scratchBufferSize;
+            if (!mode.entriesAreTracks) {
+                std::vector<uint8_t> bytes;
+                count.complete = check.extract(step.entry, capacity, mode.name, bytes) && count.complete;
+            } else if (step.target == firstTrackStep.target) {
+                check.track(step.entry, capacity, partOneEnd, false);
+            } else {
+                check.track(step.entry, capacity, partTwoEnd, true);
+            }
+            break;
+        }
+        case LoadKind::texture:
+        case LoadKind::sheet:
+        case LoadKind::normals:
+        case LoadKind::action:
+            break;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
-DemoVerdict verifyForDemo(const std::vector<uint8_t>& image)
+std::vector<const char*> startUpEntries()
+{
+    std::vector<const char*> names;
+    for (const Mode& mode : modes)
+        for (const LoadStep& step : std::span(mode.steps, size_t(mode.stepCount))) {
+            bool named = step.entry && step.kind != LoadKind::pack && step.kind != LoadKind::sheet;
+            if (named && std::none_of(names.begin(), names.end(), [&](const char* n) { return namesEqual(n, step.entry); }))
+                names.push_back(step.entry);
+        }
+    return names;
+}
+
+bool isSheetEntry(const std::string& name)
+{
+    for (const Mode& mode : modes)
+        for (const LoadStep& step : std::span(mode.steps, size_t(mode.stepCount)))
+            if (step.kind == LoadKind::sheet && namesEqual(name.c_str(), step.entry))
+                return true;
+    return false;
+}
+
+DemoVerdict verifyForDemo(const std::vector<uint8_t>& image, const std::string& packPath)
 {
     OwnDecoder decoder;
     VerifyReport report{asArchive(image), decoder.state.get()};
     verifyLayout(report);
     verifyEntries(report);
     DemoVerdict verdict;
-    verifyDemoNeeds(report, uint32_t(image.size()), verdict.figures, &verdict.use);
+    verifyDemoNeeds(report, packPath, verdict.figures, &verdict.use);
     verdict.problems = std::move(report.problems);
     return verdict;
 }
@@ -299,84 +384,62 @@ std::string figureLine(const DemoFigure& figure)
     return (figure.passes ? "ok    " : "FAIL  ") + figure.text;
 }
 
-void verifyDemoNeeds(VerifyReport& report, uint32_t packSize, std::vector<DemoFigure>& figures, ArenaUse* use)
+void verifyDemoNeeds(VerifyReport& report, const std::string& packPath, std::vector<DemoFigure>& figures,
+                     ArenaUse* use)
 {
     Checker check{report, figures, {}, {}};
-    const int64_t loaded = aligned(unpackWindowSize) + aligned(packSize);
-    bool complete = true;
 
     // Sheets first: their sizes are what the strips and tiles are cut by.
-    for (const Sheet& sheet : sheets) {
-        Checker::PictureSize size = check.picture(sheet.name, sheet.mode);
-        if (size.arenaBytes < 0)
-            continue;
-        int32_t width = size.width, height = size.height;
-        bool fits = width == sheet.width && height >= sheet.tileHeight * sheet.tiles;
-        figures.push_back({std::string(sheet.name) + ": " + std::to_string(width) + " x " + std::to_string(height) +
-                               " (" + std::to_string(sheet.width) + " wide, " + std::to_string(sheet.tiles) +
-                               " tiles of " + std::to_string(sheet.tileHeight) + " rows)",
-                           fits});
-        if (!fits)
-            check.problem(std::string(sheet.name) + ": " + std::to_string(width) + " x " + std::to_string(height) +
-                          "; it must be exactly " + std::to_string(sheet.width) + " wide and at least " +
-                          std::to_string(sheet.tileHeight * sheet.tiles) + " tall");
-    }
+    for (const Mode& mode : modes)
+        for (const LoadStep& sheet : std::span(mode.steps, size_t(mode.stepCount))) {
+            if (sheet.kind != LoadKind::sheet)
+                continue;
+            Checker::PictureSize size = check.picture(sheet.entry, mode.name);
+            if (size.arenaBytes < 0)
+                continue;
+            int32_t width = size.width, height = size.height;
+            Image cut{width, height, nullptr};
+            bool fits = sheetHoldsTiles(&cut, sheet.tileWidth, sheet.tileHeight, sheet.tileCount);
+            int32_t tall = sheet.tileHeight * sheet.tileCount;
+            figures.push_back({std::string(sheet.entry) + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                                   " (" + std::to_string(sheet.tileWidth) + " wide, " + std::to_string(sheet.tileCount) +
+                                   " tiles of " + std::to_string(sheet.tileHeight) + " rows)",
+                               fits});
+            if (!fits)
+                check.problem(std::string(sheet.entry) + ": " + std::to_string(width) + " x " + std::to_string(height) +
+                              "; it must be exactly " + std::to_string(sheet.tileWidth) + " wide and at least " +
+                              std::to_string(tall) + " tall");
+        }
 
     // The demo: part one's pictures are given back one by one, so only the largest counts; part two's
     // pictures, the meshes and the second track's buffer stay.
-    int64_t largestPartOne = 0, partTwo = 0, meshes = 0;
-    for (const char* name : partOnePictures()) {
-        int64_t bytes = check.picture(name, "demo").arenaBytes;
-        complete = complete && bytes >= 0;
-        largestPartOne = std::max(largestPartOne, bytes);
-    }
-    for (const char* name : partTwoPictures()) {
-        int64_t bytes = check.picture(name, "demo").arenaBytes;
-        complete = complete && bytes >= 0;
-        partTwo += std::max<int64_t>(bytes, 0);
-    }
-    for (const char* name : meshEntries) {
-        int64_t bytes = check.mesh(name);
-        complete = complete && bytes >= 0;
-        meshes += std::max<int64_t>(bytes, 0);
-    }
-    check.track(firstTrackEntry, scratchBufferSize, partOneEnd, false);
-    check.track(secondTrackEntry, secondTrackCapacity, partTwoEnd, true);
-    const int64_t kept = partTwo + meshes + aligned(secondTrackCapacity);
-    const int64_t packBytes = aligned(packSize), window = aligned(unpackWindowSize);
+    StartUpCount demo = countStartUp(check, modes[0], report.archive, packPath);
+    const int64_t loaded = demo.window + demo.pack;
+    const int64_t kept = demo.keptPictures + demo.meshes + demo.entryBlocks;
     // Part one's pictures come and go before the rest is loaded: where one of them needs more than all
     // that stays, it is what the arena must hold beside the pack.
-    std::string demoTakes = check.packTakes(packBytes) + ", the decompressor's window " + grouped(window);
-    if (largestPartOne > kept)
-        demoTakes += ", and part one's largest picture in pixels" + check.largestPicture(partOnePictures());
+    std::string demoTakes = check.packTakes(demo.pack) + ", the decompressor's window " + grouped(demo.window);
+    if (demo.largestGivenBack > kept)
+        demoTakes += ", and part one's largest picture in pixels" + check.largestPicture(demo.givenBack);
     else
-        demoTakes += ", part two's pictures " + grouped(partTwo) + " in pixels" + check.largestPicture(partTwoPictures()) +
-                     ", the meshes " + grouped(meshes) + " and the second track's buffer " + grouped(secondTrackCapacity);
-    const int64_t demoUse = loaded + std::max(largestPartOne, kept);
-    check.budget("demo", demoUse, demoArenaSize,
-                 "pack and window " + grouped(loaded) + ", part-two pictures " + grouped(partTwo) + ", meshes " +
-                     grouped(meshes) + ", second track " + grouped(secondTrackCapacity) +
-                     (complete ? "" : "; incomplete, entries are missing or broken"),
+        demoTakes += ", part two's pictures " + grouped(demo.keptPictures) + " in pixels" +
+                     check.largestPicture(demo.kept) + ", the meshes " + grouped(demo.meshes) +
+                     " and the second track's buffer " + grouped(demo.entryBlocks);
+    check.budget("demo", demo.arena.peak, demo.arena.size,
+                 "pack and window " + grouped(loaded) + ", part-two pictures " + grouped(demo.keptPictures) +
+                     ", meshes " + grouped(demo.meshes) + ", second track " + grouped(demo.entryBlocks) +
+                     (demo.complete ? "" : "; incomplete, entries are missing or broken"),
                  demoTakes);
+    check.stop("demo", demo.arena);
 
     // The game keeps everything it loads.
-    int64_t gamePixels = 0;
-    bool gameComplete = true;
-    for (const char* name : gamePictures) {
-        int64_t bytes = check.picture(name, "game").arenaBytes;
-        gameComplete = gameComplete && bytes >= 0;
-        gamePixels += std::max<int64_t>(bytes, 0);
-    }
-    for (const char* name : gameSounds()) {
-        std::vector<uint8_t> bytes;
-        gameComplete = check.extract(name, scratchBufferSize, "game", bytes) && gameComplete;
-    }
-    const int64_t gameUse = loaded + gamePixels;
-    check.budget("game", gameUse, interactiveArenaSize,
-                 "pack and window " + grouped(loaded) + ", pictures " + grouped(gamePixels) +
-                     (gameComplete ? "" : "; incomplete, entries are missing or broken"),
-                 check.packTakes(packBytes) + ", the decompressor's window " + grouped(window) + " and the game's pictures " +
-                     grouped(gamePixels) + " in pixels");
+    StartUpCount game = countStartUp(check, modes[1], report.archive, packPath);
+    check.budget("game", game.arena.peak, game.arena.size,
+                 "pack and window " + grouped(game.window + game.pack) + ", pictures " + grouped(game.keptPictures) +
+                     (game.complete ? "" : "; incomplete, entries are missing or broken"),
+                 check.packTakes(game.pack) + ", the decompressor's window " + grouped(game.window) +
+                     " and the game's pictures " + grouped(game.keptPictures) + " in pixels");
+    check.stop("game", game.arena);
     if (use)
-        *use = {demoUse, gameUse};
+        *use = {demo.arena.peak, game.arena.peak};
 }

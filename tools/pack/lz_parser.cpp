@@ -15,13 +15,7 @@ void collectMatches(MatchFinder& finder, uint32_t begin, uint32_t end, MatchCach
     cache.pairDistances.clear();
     cache.first.reserve(end - begin + 1);
     cache.pairDistances.reserve(end - begin);
-    Match found[maxMatchesPerPosition];
-    for (uint32_t position = begin; position < end; ++position) {
-        cache.pairDistances.push_back(uint16_t(nearestPairDistance(finder, position)));
-        uint32_t count = findMatches(finder, position, found);
-        cache.first.push_back(uint32_t(cache.matches.size()));
-        cache.matches.insert(cache.matches.end(), found, found + count);
-    }
+    findMatchesInOrder(finder, begin, end, cache.first, cache.matches, cache.pairDistances);
     cache.first.push_back(uint32_t(cache.matches.size()));
 }
 

@@ -4,6 +4,9 @@
 #include "archive/codec_format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 
 struct LzToken {
@@ -37,19 +40,43 @@ struct TokenParts {
     uint32_t extra2, extra2Bits;
 };
 
-inline uint32_t lengthSlot(uint32_t value)  // value 0..255
+// The slot of each value below 256 in a table of bases, found once: the parse asks for a slot at every
+// length of every match it weighs.
+template <size_t count>
+constexpr std::array<uint8_t, 256> slotsOf(const uint8_t (&bases)[count])
 {
-    return uint32_t(std::upper_bound(lengthBase, lengthBase + 28, value) - lengthBase) - 1;
+    std::array<uint8_t, 256> slots{};
+    for (uint32_t value = 0, slot = 0; value < 256; ++value) {
+        while (slot + 1 < count && bases[slot + 1] <= value)
+            ++slot;
+        slots[value] = uint8_t(slot);
+    }
+    return slots;
 }
 
-inline uint32_t distanceSlot(uint32_t value)  // distance - 1
+inline constexpr std::array<uint8_t, 256> lengthSlots = slotsOf(lengthBase);
+inline constexpr std::array<uint8_t, 256> shortSlots = slotsOf(shortDistanceBase);
+
+inline uint32_t lengthSlot(uint32_t value)  // value 0..255
 {
-    return uint32_t(std::upper_bound(distanceBase, distanceBase + 48, value) - distanceBase) - 1;
+    return lengthSlots[value];
+}
+
+// distance - 1, below the window's size. Below 4 the slot is the value; up to 2^18 the bases go in two
+// steps per power of two, the second at one and a half times it; from there on in steps of 2^16.
+inline uint32_t distanceSlot(uint32_t value)
+{
+    if (value < 4)
+        return value;
+    if (value >= 0x40000)
+        return 32 + (value >> 16);
+    uint32_t top = 31 - uint32_t(std::countl_zero(value));
+    return 2 * top + ((value >> (top - 1)) & 1);
 }
 
 inline uint32_t shortSlot(uint32_t value)  // distance - 1, below 256
 {
-    return uint32_t(std::upper_bound(shortDistanceBase, shortDistanceBase + 8, value) - shortDistanceBase) - 1;
+    return shortSlots[value];
 }
 
 // The length steps that the decoder adds for a long match and for a repeated distance.

@@ -77,7 +77,7 @@ static const char verifyHelp[] =
     "           wide with 25 strips of 54 rows and PHOTOS.JPG 77 wide with 22 tiles of 76, the meshes load,\n"
     "           MUSIC.MP3 plays at least 3100 clock units and MUSIC1.MP3 more than 3200, and each mode's\n"
     "           start-up fits its arena (23,000,000 bytes for the demo, 15,000,000 for the game). Prints\n"
-    "           each figure, marked ok or FAIL.\n";
+    "           each figure, marked ok or FAIL, and where a start-up would stop, the message it stops with.\n";
 
 int main(int argc, char** argv)
 {

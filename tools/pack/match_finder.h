@@ -3,7 +3,9 @@
 // their first three bytes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 struct Match {
@@ -25,21 +27,35 @@ constexpr uint32_t maxMatchesPerPosition = 16;
 
 void initMatchFinder(MatchFinder& finder, const uint8_t* data, uint32_t size);
 
-// Every position is entered once, in order. Fills matches of at least 3 bytes, each longer and farther
-// than the one before, the last one the longest (at most longestMatch); returns their count.
-uint32_t findMatches(MatchFinder& finder, uint32_t position, Match* matches);
+// Enters the positions begin..end - 1, in order after those entered before. For each it appends to first
+// where its matches start in found, then its matches of at least 3 bytes, each longer and farther than the
+// one before, the last one the longest (at most longestMatch); and to pairDistances the distance of the
+// nearest earlier position within 256 bytes that starts with the same two bytes, or 0.
+void findMatchesInOrder(MatchFinder& finder, uint32_t begin, uint32_t end, std::vector<uint32_t>& first,
+                        std::vector<Match>& found, std::vector<uint16_t>& pairDistances);
 
-// The nearest earlier position within 256 bytes that starts with the same two bytes, as a distance; 0 when
-// there is none. Call before findMatches for the same position.
-uint32_t nearestPairDistance(const MatchFinder& finder, uint32_t position);
+// Bytes that agree from a and from b, up to limit: eight at a time, the first that differs found from the
+// lowest set bit of their difference, then one at a time for the last few, so nothing past limit is read.
+inline uint32_t commonLength(const uint8_t* a, const uint8_t* b, uint32_t n, uint32_t limit)
+{
+    for (; n + 8 <= limit; n += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + n, 8);
+        std::memcpy(&y, b + n, 8);
+        if (uint64_t difference = x ^ y) {
+            if constexpr (std::endian::native == std::endian::little)
+                return n + uint32_t(std::countr_zero(difference)) / 8;
+            break;
+        }
+    }
+    while (n < limit && a[n] == b[n])
+        ++n;
+    return n;
+}
 
 // Bytes that agree at position and distance back, up to limit.
 inline uint32_t matchLength(const uint8_t* data, uint32_t position, uint32_t distance, uint32_t limit)
 {
     const uint8_t* a = data + position;
-    const uint8_t* b = a - distance;
-    uint32_t n = 0;
-    while (n < limit && a[n] == b[n])
-        ++n;
-    return n;
+    return commonLength(a, a - distance, 0, limit);
 }

@@ -69,25 +69,23 @@ static bool spawnFfmpeg(std::vector<std::string> args, int* input, pid_t& pid, s
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETPGROUP);
-    int failed = posix_spawnp(&pid, "ffmpeg", &actions, &attributes, argv.data(), environ);
+    int failed = 0;
+    pid = startKilledOnSignal([&] {
+        pid_t started = 0;
+        failed = posix_spawnp(&started, "ffmpeg", &actions, &attributes, argv.data(), environ);
+        return failed ? -1 : started;
+    });
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (input)
         close(fds[0]);
-    if (failed) {
+    if (pid <= 0) {
         if (input)
             close(fds[1]);
-        error = std::string("cannot start ffmpeg: ") + std::strerror(failed) + " (is the ffmpeg package installed?)";
-        return false;
-    }
-    if (!killOnSignal(pid)) {
-        // No more than the sound's and two segments' at once here; one more would outlive a signal, so it is
-        // not left to run.
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        if (input)
-            close(fds[1]);
-        error = "too many encoders at once";
+        // No more than the sound's and two segments' run at once here; one more would outlive a signal.
+        error = failed ? std::string("cannot start ffmpeg: ") + std::strerror(failed) +
+                             " (is the ffmpeg package installed?)"
+                       : "too many encoders at once";
         return false;
     }
     if (input) {
