@@ -1,8 +1,9 @@
 # The libraries of src/ and tools/ and the programs made of them, declared so that their layering is
 # checked: each lists among its LIBS the libraries whose headers its files include and no library it does
 # not use, a cycle among them stops the configuration, and only src/platform/ includes the headers of the
-# machine's libraries (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's), in src/ and tools/
-# alike. The tools' own media libraries (the importers' readers and writers) are theirs to include.
+# machine's libraries (SDL, EGL, libmpg123, libjpeg-turbo, dlopen, the signal thread's, the browser's
+# through Emscripten), in src/ and tools/ alike. The tools' own media libraries (the importers' readers and
+# writers) are theirs to include.
 #
 # A header belongs to the library that names it in HEADERS; a library that names none owns every header of
 # its folder that no other names. A header that several backends implement (the audio output, the window
@@ -45,12 +46,18 @@ function(afterglow_library name)
     _afterglow_compiled(${name} STATIC "*" ${ARGN})
 endfunction()
 
-# afterglow_platform(<name> SOURCES ... [HEADERS ...] [LIBS ...]): one implementation of calls that another
-# library declares, as an object library: its definitions are in every program that links it, wherever their
-# callers stand on the link line, so the real program, the offline renderer and each test link the one they
-# want. It owns the headers it names, none by default.
+# afterglow_platform(<name> [STATIC] SOURCES ... [HEADERS ...] [LIBS ...]): one implementation of calls that
+# another library declares, as an object library: its definitions are in every program that links it,
+# wherever their callers stand on the link line, so the real program, the offline renderer and each test
+# link the one they want. It owns the headers it names, none by default. STATIC makes it a static library
+# instead, for one that comes through an interface library (ag_drawing_system), which object files do not.
 function(afterglow_platform name)
-    _afterglow_compiled(${name} OBJECT "" ${ARGN})
+    cmake_parse_arguments(L "STATIC" "" "" ${ARGN})
+    if(L_STATIC)
+        _afterglow_compiled(${name} STATIC "" ${L_UNPARSED_ARGUMENTS})
+    else()
+        _afterglow_compiled(${name} OBJECT "" ${ARGN})
+    endif()
 endfunction()
 
 # afterglow_headers(<name> HEADERS ... [LIBS ...]): calls that several backends implement, declared alone.

@@ -1,5 +1,6 @@
 # Test helpers. Every test carries two labels: its subsystem (shell, clock, assets, archive, render, demo,
-# game, tools) and its kind (unit, program, fuzz, soak), so `ctest -L archive` or `ctest -L unit` runs a part.
+# game, tools, web) and its kind (unit, program, fuzz, soak, browser: the web page in headless Chromium, which
+# scripts/test runs in a stage of its own), so `ctest -L archive` or `ctest -L unit` runs a part.
 # Two more labels decide which sanitizer builds run a test again:
 #   threads    a unit test that runs more than one thread at once, found by itself for a test program whose
 #              own sources start a thread or that links a library declared with afterglow_starts_threads;
@@ -12,8 +13,8 @@ enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
-set(AFTERGLOW_SUBSYSTEMS shell clock assets archive render demo game tools)
-set(AFTERGLOW_KINDS unit program fuzz soak)
+set(AFTERGLOW_SUBSYSTEMS shell clock assets archive render demo game tools web)
+set(AFTERGLOW_KINDS unit program fuzz soak browser)
 set(AFTERGLOW_EXTRA_LABELS threads sanitized)
 option(AFTERGLOW_ALL_TESTS "Register (and build) every test in a sanitizer build too" OFF)
 

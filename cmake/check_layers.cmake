@@ -5,12 +5,13 @@
 # src/, or a bare name from its own folder or from another tool's), and no static or header library whose
 # headers none of them include; an object library is listed for the definitions it brings. No file of
 # src/ or tools/ outside src/platform/ includes a header of the machine's libraries that the platform
-# backends wrap; the tools' own media libraries (the importers' readers and writers) are theirs to include.
+# backends wrap (the browser's, through Emscripten, among them); the tools' own media libraries (the
+# importers' readers and writers) are theirs to include.
 cmake_minimum_required(VERSION 3.25)
 file(STRINGS ${DESCRIPTION} lines)
 
 # The headers of the libraries that src/platform/ stands for.
-set(machine_headers "SDL[A-Za-z_0-9]*\\.h|EGL/.*|mpg123\\.h|jpeglib\\.h|jerror\\.h|turbojpeg\\.h|dlfcn\\.h|X11/.*|pthread\\.h")
+set(machine_headers "SDL[A-Za-z_0-9]*\\.h|EGL/.*|GLES[0-9]*/.*|mpg123\\.h|jpeglib\\.h|jerror\\.h|turbojpeg\\.h|dlfcn\\.h|X11/.*|pthread\\.h|emscripten\\.h|emscripten/.*")
 
 set(problems "")
 set(names "")

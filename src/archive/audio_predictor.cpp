@@ -105,8 +105,12 @@ template <typename Vector, typename Bytes>
 
 bool hasAvx2()
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("avx2");
+#else
+    return false;  // WebAssembly and other processors: the narrow sums
+#endif
 }
 
 }

@@ -530,9 +530,15 @@ template <bool straight>
 }
 
 // Where the processor has BMI2, the runs are built for it too: its shifts take their count from any
-// register and leave the flags alone, and the bit input shifts by a variable count at every symbol.
+// register and leave the flags alone, and the bit input shifts by a variable count at every symbol. Other
+// processors (WebAssembly among them) have only the plain runs.
+#if defined(__x86_64__) || defined(__i386__)
+#define LZ_RUN_BMI2 gnu::target("bmi2")
+#else
+#define LZ_RUN_BMI2
+#endif
 template <bool straight>
-[[gnu::noinline, gnu::target("bmi2")]] static RunResult decodeLzRunBmi2(DecoderState& d, BitInput& input,
+[[gnu::noinline, LZ_RUN_BMI2]] static RunResult decodeLzRunBmi2(DecoderState& d, BitInput& input,
                                                                       const uint8_t* inputEnd, uint8_t* window,
                                                                       uint32_t at, uint32_t outputEnd)
 {
@@ -548,8 +554,12 @@ template <bool straight>
 
 static bool hasBmi2()
 {
+#if defined(__x86_64__) || defined(__i386__)
     __builtin_cpu_init();
     return __builtin_cpu_supports("bmi2");
+#else
+    return false;
+#endif
 }
 
 bool lzRunsBmi2 = hasBmi2();

@@ -6,8 +6,13 @@
 #include <string>
 
 void startShell();  // first thing in main, before any thread starts: the signals that end the program
-[[noreturn]] void runShell(const DisplayOptions& options);  // window, initDemo, message loop; exits
-void runMessageLoop();  // the loop alone, until the quit event
+// The start-up, then the message loop, run as the platform runs its main loop (main_loop.h); the program
+// ends with the loop.
+[[noreturn]] void runShell(const DisplayOptions& options);
+// The start-up alone: the display as options ask, the loading picture, the demo's or the game's initDemo.
+void startShellProgram(const DisplayOptions& options);
+void runMessageLoop();  // the loop alone, back to back, until the quit event
+void beginShellFrame();  // before each frame: the picture follows the drawable, the bars are cleared
 
 // Where packFilePath finds the pack, set by the program's entry before the start-up: named (a pack given on
 // the command line), when not empty, is read in place of the file the start-up names; otherwise searchPack

@@ -99,6 +99,10 @@ def test_the_check_stops_what_is_not_listed_and_names_the_file():
         ("a machine's library in a tool's library",
          dict(changes={"tools/pack/writer.cpp": '#include "writer.h"\n#include <SDL.h>\n'}),
          "ag_packtools: tools/pack/writer.cpp includes <SDL.h>"),
+        ("the browser's calls outside src/platform, as the web page's build has them",
+         dict(changes={"src/top/top.cpp": '#include "top/top.h"\n#include "platform/window.h"\n'
+                                          '#include <emscripten/html5.h>\n'}),
+         "ag_top: src/top/top.cpp includes <emscripten/html5.h>"),
         ("dlopen outside src/platform",
          dict(changes={"src/base/base.cpp": '#include "base/base.h"\n#include <dlfcn.h>\n'}),
          "ag_base: src/base/base.cpp includes <dlfcn.h>"),

@@ -1,5 +1,5 @@
-"""scripts/test's verdict, scripts/install-deps's wait and the build scripts/play plays, each run as it is
-against stand-ins.
+"""scripts/test's verdict, scripts/install-deps's wait, the build scripts/play plays and scripts/web's command
+line, each run as it is against stand-ins.
 
 The real script is copied into a scratch tree whose other scripts, and the commands it calls (ctest, apt-get,
 dpkg-query, sudo), are small stand-ins on the path, so that each case decides what they print and how they end.
@@ -83,6 +83,12 @@ mkdir -p "$AFTERGLOW_BUILD"
 case " ${BUILD_FAILS_IN:-} " in *" $AFTERGLOW_BUILD "*) echo "build: broken" >&2; exit "$BUILD_ENDS";; esac
 exit 0
 """)
+    # The web page's build ends with $WEB_ENDS; npm installs nothing.
+    write_script(os.path.join(root, "scripts", "web"), 'exit "${WEB_ENDS:-0}"\n')
+    write_script(os.path.join(root, "bin", "npm"), "exit 0\n")
+    os.makedirs(os.path.join(root, "tests", "web"), exist_ok=True)
+    for name in ("package.json", "package-lock.json"):
+        open(os.path.join(root, "tests", "web", name), "w").close()
     write_script(os.path.join(root, "bin", "ctest"), """
 folder=""
 while [ $# -gt 0 ]; do [ "$1" = --test-dir ] && folder=$2; shift; done
@@ -122,16 +128,37 @@ def test_the_whole_suite_fails_when_any_stage_fails_and_runs_every_stage():
               CTEST_ENDS="8"), "address"),
         (dict(CTEST_FAILS_IN="", BUILD_FAILS_IN="build-tsan", BUILD_ENDS="1", CTEST_SAYS="", CTEST_ENDS="0"),
          "thread"),
+        (dict(CTEST_FAILS_IN="", WEB_ENDS="3", CTEST_SAYS="", CTEST_ENDS="0"), "browser"),
     ]
     for env, failing in cases:
         done = run_test_script(root, **env)
         lines = summary_lines(done.stdout)
         names = [line.split()[0] for line in lines]
-        assert names == ["normal", "address", "thread"], done.stdout + done.stderr
+        assert names == ["normal", "browser", "address", "thread"], done.stdout + done.stderr
         failed = [line.split()[0] for line in lines if "FAILED" in line]
         assert done.returncode == 1 and failed == [failing], (env, done.returncode, lines)
     done = run_test_script(root, CTEST_FAILS_IN="", CTEST_SAYS="", CTEST_ENDS="0")
     assert done.returncode == 0 and all("passed:" in line for line in summary_lines(done.stdout)), done.stdout
+
+
+def test_web_reads_its_command_line_before_building_anything():
+    root = scratch_tree("web")
+    write_script(os.path.join(root, "scripts", "install-deps"), "echo installing; exit 1\n")
+    cases = [
+        (["--help"], 0, "scripts/web --serve [--port N]"),
+        (["--port", "abc"], 2, "--port takes a number from 1 to 65535, not 'abc'"),
+        (["--port=70000"], 2, "not '70000'"),
+        (["--port"], 2, "--port needs a number"),
+        (["--serve", "extra"], 2, "unknown argument 'extra'"),
+    ]
+    wrong = []
+    for args, code, text in cases:
+        done = subprocess.run(["sh", os.path.join(root, "scripts", "web"), *args], cwd=root, capture_output=True,
+                              text=True, timeout=30 * xvfb.TIMEOUT_SCALE)
+        said = done.stdout + done.stderr
+        if done.returncode != code or text not in said or "installing" in said:
+            wrong.append(f"{args}: expected status {code} and {text!r}, got {done.returncode}: {said}")
+    assert not wrong, "\n".join(wrong)
 
 
 def stand_ins_for_apt(root, apt_fails_on_lock=0):

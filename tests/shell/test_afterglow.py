@@ -262,6 +262,25 @@ def end_by_signal_in(state, pack, args, number):
         assert xvfb.swaps(swaps) == 1, f"{state}: {xvfb.swaps(swaps) - 1} frames drawn"
 
 
+def test_a_signal_during_a_slow_frame_leaves_the_mode_to_the_main_thread():
+    """SIGINT while a frame of the switched display takes three seconds, as one can on a loaded machine: the
+    main thread gives the desktop its mode back once its frame is done, and no other thread calls into the
+    window system beside it (two threads in Xlib at once can hang the program)."""
+    folder = tempfile.mkdtemp(prefix="afterglow-signal-")
+    os.symlink(faults.default_pack(), os.path.join(folder, "data"))
+    swaps, changes = (os.path.join(folder, name) for name in ("swaps.log", "fullscreen.log"))
+    env = {"AFTERGLOW_SWAP_LOG": swaps, "AFTERGLOW_FULLSCREEN_LOG": changes, "AFTERGLOW_SWAP_HOLD": "3:3000"}
+    with xvfb.Xvfb() as x:
+        proc = xvfb.start(PROGRAM, x, folder, ["--mode-switch"], **xvfb.preloaded(xvfb.SWAP_COUNTER, **env))
+        x.wait_for_window()
+        xvfb.wait_until(lambda: xvfb.swaps(swaps) >= 3, "the slow frame", proc=proc)
+        code, err, _ = xvfb.end_by_signal(proc, signal.SIGINT, timeout=10)
+    assert code == 128 + signal.SIGINT, f"exit code {code}\n{err}"
+    assert "ended by SIGINT" in err, err
+    with open(changes) as f:
+        assert f.read().splitlines() == ["1 main", "0 main"], "the mode's changes and their threads"
+
+
 @xvfb.sanitizers("address", "thread")
 def test_screen_shows_the_demo_until_escape():
     with xvfb.Xvfb() as x:

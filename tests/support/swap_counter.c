@@ -1,11 +1,17 @@
 /* Preloaded into afterglow by whole-program tests: appends a line to $AFTERGLOW_SWAP_LOG for every buffer
  * swap, so that a test knows how many pictures the program showed. With $AFTERGLOW_SWAP_HZ, a swap also
  * waits for the next refresh of a display of that rate, as vertical sync on a desktop makes it wait: Xvfb
- * has none, and a program that draws as fast as it can would take every core from the tests beside it. */
+ * has none, and a program that draws as fast as it can would take every core from the tests beside it.
+ * With $AFTERGLOW_SWAP_HOLD as "N:MS", the Nth swap takes MS milliseconds more, a frame as slow as a loaded
+ * machine can make one. With $AFTERGLOW_FULLSCREEN_LOG, every change of the window's full-screen state is
+ * logged there, with the thread that made it ("1 main", "0 other"). */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -33,22 +39,52 @@ static void waitForRefresh(long long period)
     nextRefresh += period;
 }
 
+static void logLine(const char* log, const char* line)
+{
+    if (!log)
+        return;
+    int fd = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (fd >= 0) {
+        ssize_t ignored = write(fd, line, strlen(line));
+        (void)ignored;
+        close(fd);
+    }
+}
+
+static void holdIfAsked(int swap)
+{
+    const char* hold = getenv("AFTERGLOW_SWAP_HOLD");
+    int which = 0, milliseconds = 0;
+    if (!hold || sscanf(hold, "%d:%d", &which, &milliseconds) != 2 || swap != which)
+        return;
+    struct timespec pause = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (nanosleep(&pause, &pause) != 0) {
+    }
+}
+
 void SDL_GL_SwapWindow(void* window)
 {
     static SwapWindow real;
+    static int swaps;
     if (!real)
         real = (SwapWindow)dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
-    const char* log = getenv("AFTERGLOW_SWAP_LOG");
-    if (log) {
-        int fd = open(log, O_WRONLY | O_CREAT | O_APPEND, 0600);
-        if (fd >= 0) {
-            ssize_t ignored = write(fd, "swap\n", 5);
-            (void)ignored;
-            close(fd);
-        }
-    }
+    logLine(getenv("AFTERGLOW_SWAP_LOG"), "swap\n");
+    holdIfAsked(++swaps);
     const char* hz = getenv("AFTERGLOW_SWAP_HZ");
     if (hz && atoi(hz) > 0)
         waitForRefresh(1000000000LL / atoi(hz));
     real(window);
+}
+
+typedef int (*SetWindowFullscreen)(void* window, unsigned flags);
+
+int SDL_SetWindowFullscreen(void* window, unsigned flags)
+{
+    static SetWindowFullscreen real;
+    if (!real)
+        real = (SetWindowFullscreen)dlsym(RTLD_NEXT, "SDL_SetWindowFullscreen");
+    char line[64];
+    snprintf(line, sizeof line, "%u %s\n", flags, syscall(SYS_gettid) == getpid() ? "main" : "other");
+    logLine(getenv("AFTERGLOW_FULLSCREEN_LOG"), line);
+    return real(window, flags);
 }

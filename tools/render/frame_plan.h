@@ -2,10 +2,15 @@
 // clock value, and the captured ones are read back.
 #pragma once
 
-#include "options.h"
-
 #include <cstdint>
+#include <string>
 #include <vector>
+
+// A clock value that a still is drawn at.
+struct StillTime {
+    std::string text;  // as written, for the file name
+    double value;      // clock units of the part's track
+};
 
 // Frame k of a part is drawn at k / fps seconds of its track, in the track's clock units.
 struct PartClock {

@@ -1,14 +1,11 @@
 // The command line of afterglow-render.
 #pragma once
 
+#include "frame_plan.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct StillTime {
-    std::string text;  // as written, for the file name
-    double value;      // clock units of the part's track
-};
 
 struct RenderOptions {
     std::string data = "data";     // --data, or the working directory's pack
