@@ -481,17 +481,30 @@ def test_a_size_whose_frames_cannot_fit_is_refused_before_drawing():
     """The largest size the option accepts: its encoders' frames alone are over the default budget, and a
     budget as large as asked for is more than the machine has; each is said with the figure and nothing is
     drawn or written."""
+    cases = [([], r"a video at 8192x8192 needs at least [\d.]+ GiB for its frames .* more than "
+                  r"the [\d.]+ (GiB|MiB) that the memory budget allows by default")]
+    # Such a video takes about 97 GiB; a machine with that much free would rightly start drawing it.
+    if available_gib() < 90:
+        cases.append((["--memory", "1T"], r"a video at 8192x8192 would take about [\d.]+ GiB of memory "
+                                          r"\(.*\), more than the [\d.]+ GiB available"))
+    else:
+        print(f"{available_gib():.0f} GiB available: the budget larger than the machine's memory is not tried")
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
         video = os.path.join(out, "huge.mp4")
-        for memory, said in (([], r"a video at 8192x8192 needs at least [\d.]+ GiB for its frames .* more than "
-                                  r"the [\d.]+ (GiB|MiB) that the memory budget allows by default"),
-                             (["--memory", "1T"], r"a video at 8192x8192 would take about [\d.]+ GiB of memory "
-                                                  r"\(.*\), more than the [\d.]+ GiB available")):
+        for memory, said in cases:
             done = render("--data", demo_pack.cached(), "--size", "8192x8192", *memory, "--video", video)
             assert done.returncode == 1, done.stderr
             assert re.search(said, done.stderr), done.stderr
             assert "frames at" not in done.stderr and done.stdout == "", done.stderr
             assert os.listdir(out) == [], os.listdir(out)
+
+
+def available_gib():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) / 2**20
+    return 0
 
 
 def children(pid):

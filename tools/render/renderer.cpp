@@ -144,8 +144,9 @@ static bool fitBudget(const RenderOptions& options, RenderStart& start)
         if (drawing < wanted)
             std::fprintf(stderr,
                          "afterglow-render: the frames of %d of the %d processes that would draw side by side fit "
-                         "in %s (--memory)\n",
-                         drawing, wanted, memoryText(ask.budget).c_str());
+                         "in %s, %s\n",
+                         drawing, wanted, memoryText(ask.budget).c_str(),
+                         options.memory ? "the budget --memory gives" : "the default memory budget (--memory sets another)");
         return fitMemory(options, start.budget, ask);
     }
     std::string held = video ? std::to_string(encoders * ask.queueFrames) + " held by the encoders and 3 drawn"
