@@ -98,7 +98,13 @@ template <typename Vector, typename Bytes>
     return smallest(m < c ? m : c)[0] & 15;
 }
 
-[[gnu::target("avx2")]] int bestSumWide(AudioTerms& t)
+// Built for AVX2 only where the processor may have it; elsewhere (WebAssembly) the attribute means nothing.
+#if defined(__x86_64__) || defined(__i386__)
+#define WIDE_SUMS_AVX2 gnu::target("avx2")
+#else
+#define WIDE_SUMS_AVX2
+#endif
+[[WIDE_SUMS_AVX2]] int bestSumWide(AudioTerms& t)
 {
     return bestSumOf<Wide, WideBytes>(t);
 }

@@ -3,6 +3,7 @@
 import json
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -61,6 +62,10 @@ def test_command_lines_and_their_exit_status():
             (["--jobs", "0", "--video", "y.mp4"], 2, "--jobs takes a whole number of processes from 1 to 256, not '0'"),
             (["--jobs", "two", "--video", "y.mp4"], 2, "not 'two'"),
             (["--preset", "quick", "--video", "y.mp4"], 2, "--preset takes one of ultrafast, superfast, veryfast"),
+            (["--memory", "lots", "--video", "y.mp4"], 2,
+             "--memory takes an amount of memory of 1M or more, such as 512M, 1.5G or 2GiB, not 'lots'"),
+            (["--memory", "512K", "--video", "y.mp4"], 2, "not '512K'"),
+            (["--memory", "-1G", "--video", "y.mp4"], 2, "not '-1G'"),
             (["--at", "900", "-o", "x", "--preset", "fast"], 2, "--preset needs --video"),
             (["--bogus"], 2, "unknown option '--bogus'"),
             (["--data"], 2, "--data needs a value PACK"),
@@ -445,6 +450,61 @@ def test_video_drawn_side_by_side_is_the_video_drawn_in_order():
     assert len(frames["1"]) > 1200, len(frames["1"])
     differ = [i for i, (a, b) in enumerate(zip(frames["1"], frames["3"])) if a != b]
     assert len(frames["1"]) == len(frames["3"]) and not differ, f"frames {differ[:10]} differ"
+
+
+@xvfb.sanitizers("address", "thread")
+def test_a_capture_within_a_tight_memory_budget_is_the_capture_drawn_in_order():
+    """A budget with room for the encoders' frames and a few more: fewer processes draw, as said, into the
+    few slots there are, and the pictures are those of one process drawing every frame in order."""
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        common = ["--data", demo_pack.cached(), "--fps", "2", "--size", "320x240"]
+        refused = render(*common, "--memory", "1M", "--video", os.path.join(out, "none.mp4"))
+        assert refused.returncode == 1, refused.stderr
+        need = re.search(r"needs at least (\d+) MiB for its frames \(.*, of (\d+) KiB each\)", refused.stderr)
+        assert need, refused.stderr
+        # The least, rounded up, and six frames more: two processes' frames.
+        tight = f"{int(need.group(1)) * 1024 + 6 * int(need.group(2))}K"
+        frames = {}
+        for jobs, memory in (("1", []), ("4", ["--memory", tight])):
+            video = os.path.join(out, f"jobs{jobs}.mp4")
+            done = render(*common, "--jobs", jobs, *memory, "--video", video)
+            assert done.returncode == 0, done.stderr
+            frames[jobs] = decoded_frames(video)
+        assert re.search(r"the frames of [1-3] of the 4 processes that would draw side by side fit", done.stderr), \
+            done.stderr
+    assert len(frames["1"]) > 200, len(frames["1"])
+    assert frames["1"] == frames["4"], "frames drawn within the budget differ"
+
+
+@xvfb.sanitizers("address")
+def test_a_size_whose_frames_cannot_fit_is_refused_before_drawing():
+    """The largest size the option accepts: its encoders' frames alone are over the default budget, and a
+    budget as large as asked for is more than the machine has; each is said with the figure and nothing is
+    drawn or written."""
+    cases = [([], r"a video at 8192x8192 needs at least [\d.]+ GiB for its frames .* more than "
+                  r"the [\d.]+ (GiB|MiB) that the memory budget allows by default")]
+    # Such a video takes about 97 GiB; a machine with that much free would rightly start drawing it.
+    if available_gib() < 90:
+        cases.append((["--memory", "1T"], r"a video at 8192x8192 would take about [\d.]+ GiB of memory "
+                                          r"\(.*\), more than the [\d.]+ GiB available"))
+    else:
+        print(f"{available_gib():.0f} GiB available: the budget larger than the machine's memory is not tried")
+    with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
+        video = os.path.join(out, "huge.mp4")
+        for memory, said in cases:
+            done = render("--data", demo_pack.cached(), "--size", "8192x8192", *memory, "--video", video)
+            assert done.returncode == 1, done.stderr
+            assert re.search(said, done.stderr), done.stderr
+            assert "frames at" not in done.stderr and done.stdout == "", done.stderr
+            assert os.listdir(out) == [], os.listdir(out)
+
+
+def available_gib():
+    with open("/proc/meminfo") as f:
+        for line in f:
+            if line.startswith("MemAvailable:"):
+                return int(line.split()[1]) / 2**20
+    return 0
 
 
 def children(pid):

@@ -25,7 +25,9 @@ bool makeFrameReader(FrameReader& reader, const RenderOptions& options, std::str
     if (!toVideo(options))
         return true;
     // Bicubic is ffmpeg's own choice for the conversions it inserts, so the planes are those it would make.
-    reader.toYuv = sws_getContext(options.width, options.height, AV_PIX_FMT_RGBA, options.width, options.height,
+    // The frames are read back in the order of Mesa's own pixels, BGRA, which it copies as they are; the
+    // conversion from BGRA makes the very planes it makes from RGBA.
+    reader.toYuv = sws_getContext(options.width, options.height, AV_PIX_FMT_BGRA, options.width, options.height,
                                   AV_PIX_FMT_YUV420P, SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (!reader.toYuv) {
         error = "cannot convert frames of " + std::to_string(options.width) + "x" + std::to_string(options.height) +
@@ -43,7 +45,7 @@ void readCapturedFrame(FrameReader& reader, uint8_t* frame)
         glReadPixels(0, 0, reader.width, reader.height, GL_RGBA, GL_UNSIGNED_BYTE, frame);
         return;
     }
-    glReadPixels(0, 0, reader.width, reader.height, GL_RGBA, GL_UNSIGNED_BYTE, reader.rgba.data());
+    glReadPixels(0, 0, reader.width, reader.height, GL_BGRA, GL_UNSIGNED_BYTE, reader.rgba.data());
     // Read from the top row down through a negative stride, which turns the picture the right way up.
     int rowBytes = reader.width * 4;
     const uint8_t* source[1] = {reader.rgba.data() + size_t(reader.height - 1) * size_t(rowBytes)};

@@ -16,7 +16,7 @@ struct SwsContext;
 struct FrameReader {
     int width = 0, height = 0;
     SwsContext* toYuv = nullptr;  // null: RGBA
-    std::vector<uint8_t> rgba;    // the read-back frame, before its conversion
+    std::vector<uint8_t> rgba;    // the read-back frame (BGRA for a video), before its conversion
 };
 
 size_t capturedFrameBytes(const RenderOptions& options);

@@ -34,25 +34,3 @@ std::vector<SpanProcesses> shareProcesses(const FramePlan& plan, int count)
     }
     return share;
 }
-
-int processOfFrame(const FramePlan& plan, const std::vector<SpanProcesses>& share, size_t i, int chunk)
-{
-    size_t s = spanOfFrame(plan, i);
-    size_t local = i - plan.spans[s].begin;
-    return share[s].first + int(local / size_t(chunk) % size_t(share[s].count));
-}
-
-std::vector<size_t> framesOfProcess(const FramePlan& plan, const std::vector<SpanProcesses>& share, int index,
-                                    int chunk)
-{
-    size_t s = 0;
-    while (s + 1 < share.size() && index >= share[s].first + share[s].count)
-        ++s;
-    const FrameSpan& span = plan.spans[s];
-    size_t step = size_t(share[s].count) * size_t(chunk);
-    std::vector<size_t> frames;
-    for (size_t first = span.begin + size_t(index - share[s].first) * chunk; first < span.end; first += step)
-        for (size_t i = first; i < first + chunk && i < span.end; ++i)
-            frames.push_back(i);
-    return frames;
-}

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "clock/timeline_numbers.h"
+#include "frame_budget.h"
 #include "platform/signals.h"
 #include "program/command_line.h"
 #include "renderer.h"
@@ -11,8 +12,10 @@
 #include <iterator>
 
 const char* const renderUsage =
-    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] --at T[,T...] [--part 1|2] -o DIR\n"
-    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--preset P] [-y] --video OUT.mp4\n"
+    "usage: afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--memory M] --at T[,T...]\n"
+    "                        [--part 1|2] -o DIR\n"
+    "       afterglow-render [--data PACK] [--fps N] [--size WxH] [--jobs N] [--memory M] [--preset P] [-y]\n"
+    "                        --video OUT.mp4\n"
     "\n"
     "Plays the demo offscreen on a virtual clock, so that every run gives the same frames, and writes\n"
     "pictures or a video of it. No display or sound card is needed.\n"
@@ -41,6 +44,11 @@ const char* const renderUsage =
     "                  which the video's encoders share); each plays the demo from its start and skips\n"
     "                  ahead to its frames, which come out the same as when one process draws them all.\n"
     "                  --jobs 1 draws every frame in order in one process\n"
+    "  --memory M      the memory the frames in flight may take (default: the lesser of 1 GiB and a\n"
+    "                  quarter of the memory available), such as 512M or 2G: the frames drawn and not\n"
+    "                  yet written, and those each encoder holds; fewer processes draw where their\n"
+    "                  frames would not fit, and a size whose frames cannot fit at all is refused\n"
+    "                  before anything is drawn, with the figure it needs\n"
     "  --version       print the version and exit\n"
     "\n"
     "Part one ends at 3100 and part two with its first frame past 3200; a time past the end draws the\n"
@@ -95,6 +103,12 @@ static bool timesFit(const std::string& value)
     return parseTimes(value.c_str(), times);
 }
 
+static bool memoryFits(const std::string& value)
+{
+    uint64_t bytes;
+    return parseMemory(value, bytes) && bytes >= mebibyte;
+}
+
 static bool presetFits(const std::string& value)
 {
     return std::any_of(std::begin(encoderPresets), std::end(encoderPresets),
@@ -118,6 +132,8 @@ static int runWithOptions(const Invocation& invocation)
     options.jobs = int(wholeValue(invocation, "--jobs", options.jobs));
     if (invocation.has("--preset"))
         options.preset = invocation.value("--preset");
+    if (invocation.has("--memory"))
+        parseMemory(invocation.value("--memory"), options.memory);
     if (invocation.has("--at"))
         for (const std::string& list : invocation.options.at("--at"))
             if (!parseTimes(list.c_str(), options.times))
@@ -168,6 +184,8 @@ int runRenderCommandLine(int argc, char** argv)
          {.name = "--video", .valueName = "OUT", .form = ValueForm::text}, forceOption,
          {.name = "--jobs", .valueName = "N", .form = ValueForm::whole, .low = 1, .high = 256,
           .unit = "processes"},
+         {.name = "--memory", .valueName = "M", .form = ValueForm::custom, .check = memoryFits,
+          .accepts = "an amount of memory of 1M or more, such as 512M, 1.5G or 2GiB"},
          {.name = "--preset", .valueName = "P", .form = ValueForm::custom, .check = presetFits,
           .accepts = "one of ultrafast, superfast, veryfast, faster, fast, medium, slow, slower and veryslow"}},
         renderUsage, runWithOptions,

@@ -3,6 +3,7 @@
 
 #include "frame_plan.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@ struct RenderOptions {
     std::string output;            // the video or the stills' folder as an absolute path, told at the start
     bool force = false;            // --force: an existing video OUT is replaced
     int jobs = 0;                  // --jobs; 0: from the machine's cores
+    uint64_t memory = 0;           // --memory in bytes; 0: the lesser of 1 GiB and a quarter of what is free
     std::string preset = "veryfast";  // --preset: the H.264 encoder's speed
 };
 

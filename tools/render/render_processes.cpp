@@ -2,22 +2,69 @@
 
 #include "captured_frame.h"
 #include "demo/demo.h"
-#include "frame_share.h"
 #include "platform/offscreen_gl.h"
 #include "render/picture.h"
 #include "seams.h"
 
 #include <GL/gl.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <initializer_list>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-[[noreturn]] static void drawFrames(int index, int count, int chunk, FrameRing& ring, const RenderOptions& options,
+static void closeEnd(int& fd)
+{
+    if (fd >= 0)
+        close(fd);
+    fd = -1;
+}
+
+// Whole records through a pipe: each is far below PIPE_BUF, so it is written at once or not at all.
+static bool writeRecord(int fd, const FrameOrder& record)
+{
+    ssize_t n;
+    while ((n = write(fd, &record, sizeof record)) < 0 && errno == EINTR) {
+    }
+    return n == ssize_t(sizeof record);
+}
+
+static bool readRecord(int fd, FrameOrder& record)
+{
+    ssize_t n;
+    while ((n = read(fd, &record, sizeof record)) < 0 && errno == EINTR) {
+    }
+    return n == ssize_t(sizeof record);
+}
+
+bool makeFramePool(FramePool& pool, int count, size_t frameBytes)
+{
+    pool = FramePool{};
+    // Pages are only taken as slots are first written, and the slots handed out first are the ones given
+    // back last, so the memory used is what the capture keeps in flight.
+    void* memory = mmap(nullptr, size_t(count) * frameBytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS,
+                        -1, 0);
+    if (memory == MAP_FAILED)
+        return false;
+    pool = {static_cast<uint8_t*>(memory), count, frameBytes};
+    return true;
+}
+
+void freeFramePool(FramePool& pool)
+{
+    if (pool.slots)
+        munmap(pool.slots, size_t(pool.count) * pool.frameBytes);
+    pool = FramePool{};
+}
+
+[[noreturn]] static void drawFrames(int orders, int reports, const FramePool& pool, const RenderOptions& options,
                                     PlanMaker makePlan)
 {
     // Mesa's rasteriser otherwise starts a thread per core in every process. The processes share the cores,
@@ -35,30 +82,37 @@
     initDemo();
     FramePlan plan = makePlan(options);
     Player player;
-    for (size_t i : framesOfProcess(plan, shareProcesses(plan, count), index, chunk)) {
-        playTo(player, plan, plan.captured[i], true);
-        uint8_t* slot = slotToFill(ring);
-        if (!slot)
-            _exit(1);  // the renderer has stopped
-        readCapturedFrame(reader, slot);
-        if (!slotFilled(ring))
+    FrameOrder order;
+    // The renderer's end of file says that there is nothing more to draw.
+    while (readRecord(orders, order)) {
+        if (order.frame < 0 || size_t(order.frame) >= plan.captured.size() || order.slot < 0 ||
+            order.slot >= pool.count || plan.captured[size_t(order.frame)] < player.next)
             _exit(1);
+        playTo(player, plan, plan.captured[size_t(order.frame)], true);
+        readCapturedFrame(reader, poolSlot(pool, order.slot));
+        if (!writeRecord(reports, order))
+            _exit(1);  // the renderer has stopped
     }
-    closeProducerSide(ring);
     _exit(0);
 }
 
-bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int chunk, const RenderOptions& options,
-                          PlanMaker makePlan, std::string& error)
+bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, const FramePool& pool,
+                          const RenderOptions& options, PlanMaker makePlan, std::string& error)
 {
-    size_t frameBytes = capturedFrameBytes(options);
     pid_t parent = getpid();
     processes.assign(size_t(count), RenderProcess{});
     for (int index = 0; index < count; ++index) {
         RenderProcess& process = processes[size_t(index)];
-        if (!makeFrameRing(process.ring, chunk * chunksInRing, frameBytes, true)) {
-            error = "cannot reserve " + std::to_string(chunk * chunksInRing * frameBytes) +
-                    " bytes of shared memory for frames";
+        int orders[2], reports[2];
+        if (pipe2(orders, O_CLOEXEC) != 0) {
+            error = std::string("cannot make a pipe for a rendering process: ") + std::strerror(errno);
+            stopRenderProcesses(processes, false);
+            return false;
+        }
+        if (pipe2(reports, O_CLOEXEC) != 0) {
+            error = std::string("cannot make a pipe for a rendering process: ") + std::strerror(errno);
+            close(orders[0]);
+            close(orders[1]);
             stopRenderProcesses(processes, false);
             return false;
         }
@@ -68,6 +122,8 @@ bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int 
         pid_t pid = fork();
         if (pid < 0) {
             error = std::string("cannot start a rendering process: ") + std::strerror(errno);
+            for (int fd : {orders[0], orders[1], reports[0], reports[1]})
+                close(fd);
             stopRenderProcesses(processes, false);
             return false;
         }
@@ -76,17 +132,47 @@ bool startRenderProcesses(std::vector<RenderProcess>& processes, int count, int 
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (getppid() != parent)
                 _exit(1);
-            for (int other = 0; other < index; ++other)
-                freeFrameRing(processes[size_t(other)].ring);
-            keepProducerSide(process.ring);
+            // The others' pipes stay the renderer's alone, so that each learns of the renderer's end.
+            for (int other = 0; other < index; ++other) {
+                closeEnd(processes[size_t(other)].orders);
+                closeEnd(processes[size_t(other)].reports);
+            }
+            close(orders[1]);
+            close(reports[0]);
             workspaceDir.clear();  // the renderer's to remove, as are the folders it made
             madeFolders.clear();
             quietMessages = true;
-            drawFrames(index, count, chunk, process.ring, options, makePlan);
+            drawFrames(orders[0], reports[1], pool, options, makePlan);
         }
         process.pid = pid;
-        keepConsumerSide(process.ring);
+        close(orders[0]);
+        close(reports[1]);
+        process.orders = orders[1];
+        process.reports = reports[0];
     }
+    return true;
+}
+
+bool orderFrame(RenderProcess& process, FrameOrder order)
+{
+    return process.orders >= 0 && writeRecord(process.orders, order);
+}
+
+void endOrders(RenderProcess& process)
+{
+    closeEnd(process.orders);
+}
+
+bool takeReports(RenderProcess& process, std::vector<FrameOrder>& drawn)
+{
+    FrameOrder records[64];
+    ssize_t n;
+    while ((n = read(process.reports, records, sizeof records)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0)
+        return false;
+    // A process writes whole records, so a read ends on one's end.
+    drawn.insert(drawn.end(), records, records + size_t(n) / sizeof(FrameOrder));
     return true;
 }
 
@@ -103,7 +189,8 @@ bool stopRenderProcesses(std::vector<RenderProcess>& processes, bool finished)
 {
     bool allWell = true;
     for (RenderProcess& process : processes) {
-        freeFrameRing(process.ring);
+        closeEnd(process.orders);
+        closeEnd(process.reports);
         if (process.pid <= 0)
             continue;
         // Once every frame is taken each process ends by itself; otherwise it is stopped where it is. The

@@ -5,6 +5,7 @@
 #include "clock/timeline_numbers.h"
 #include "demo/demo.h"
 #include "frame_plan.h"
+#include "frame_budget.h"
 #include "frame_ring.h"
 #include "frame_share.h"
 #include "output_place.h"
@@ -15,6 +16,7 @@
 #include "render/picture.h"
 #include "render_processes.h"
 #include "seams.h"
+#include "side_by_side.h"
 #include "shell/file_io.h"
 #include "shell/file_kind.h"
 #include "shell/output_rule.h"
@@ -91,61 +93,88 @@ static FramePlan planOfRun(const RenderOptions& options)
     return videoPlan(clocks, listablePath(options.output));
 }
 
+static int machineCores()
+{
+    cpu_set_t cores;
+    return sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
+}
+
 // The processes that draw side by side: four for every five cores by default, since the video's encoders,
 // one per part, take the rest and share the cores with them; never more than there are stills. None when
 // one process is to draw every frame in order.
 static int processCount(const RenderOptions& options)
 {
-    int jobs = options.jobs;
-    if (jobs == 0) {
-        cpu_set_t cores;
-        int count = sched_getaffinity(0, sizeof cores, &cores) == 0 ? CPU_COUNT(&cores) : 1;
-        jobs = std::max(1, count * 4 / 5);
-    }
+    int jobs = options.jobs == 0 ? std::max(1, machineCores() * 4 / 5) : options.jobs;
     if (jobs == 1)
         return 0;
     return options.video.empty() ? std::min(jobs, int(options.times.size())) : jobs;
 }
 
-// Captured frames a process draws in a row: enough that skipping ahead to them and the unseen frame before
-// them are a small part of its work, few enough that its ring of them fits in 96 MiB. Each still is a chunk
-// of its own.
-static int chunkFrames(const RenderOptions& options)
+// The capture as a whole fits the memory available, or it is refused with the figure it would take.
+static bool fitMemory(const RenderOptions& options, const BudgetShare& share, const BudgetAsk& ask)
 {
-    if (options.video.empty())
-        return 1;
-    return int(std::clamp<size_t>((size_t(96) << 20) / (capturedFrameBytes(options) * chunksInRing), 2, 32));
+    uint64_t available = availableMemory();
+    CaptureMemory memory = captureMemory(options.width, options.height, share.processes + 1, ask.encoders,
+                                         encoderThreads(machineCores(), options.height), ask.queueFrames);
+    uint64_t frames = ask.encoders * ask.queueFrames * ask.frameBytes + uint64_t(share.slots) * ask.frameBytes;
+    uint64_t total = memory.drawing + memory.encoders + frames;
+    if (available == 0 || total <= available)
+        return true;
+    std::fprintf(stderr,
+                 "afterglow-render: %s at %dx%d would take about %s of memory (drawing %s, the encoders %s, the "
+                 "frames in flight %s), more than the %s available; give a smaller --size%s\n",
+                 options.video.empty() ? "stills" : "a video", options.width, options.height,
+                 memoryText(total).c_str(), memoryText(memory.drawing).c_str(), memoryText(memory.encoders).c_str(),
+                 memoryText(frames).c_str(), memoryText(available).c_str(), options.memory ? " or --memory" : "");
+    return false;
 }
 
-// What becomes of each captured frame, given in order within its span with its number among them. The
-// spans' frames may come from threads of their own at once.
-using FrameSink = std::function<bool(size_t index, const uint8_t* pixels)>;
-
-struct Taken {
-    bool ok;
-    int stoppedProducer;  // the ring whose producer ended before its frames were done, or -1
-};
-
-// The span's frames, each from the ring of the process that drew it; stops early once stop is set.
-static Taken takeFrames(const std::vector<FrameRing*>& rings, const std::function<int(size_t)>& producerOf,
-                        FrameSpan span, const FrameSink& sink, const std::atomic<bool>& stop)
+// The frames in flight fit the budget, or the capture is refused before anything is drawn, with the figure
+// it would need.
+static bool fitBudget(const RenderOptions& options, RenderStart& start)
 {
-    for (size_t i = span.begin; i < span.end; ++i) {
-        if (stop.load(std::memory_order_relaxed))
-            return {false, -1};
-        int producer = producerOf(i);
-        const uint8_t* frame = slotToTake(*rings[size_t(producer)]);
-        if (!frame)
-            return {false, producer};
-        if (!sink(i, frame))
-            return {false, -1};
-        giveSlotBack(*rings[size_t(producer)]);
+    bool video = !options.video.empty();
+    int encoders = video ? (listablePath(options.output) ? 2 : 1) : 0;
+    BudgetAsk ask{capturedFrameBytes(options), encoders, encoderQueueFrames(machineCores(), options.height, options.preset),
+                  processCount(options), video ? 32 : 1,
+                  options.memory ? options.memory : defaultBudget(availableMemory())};
+    start.budget = shareBudget(ask);
+    if (start.budget.fits) {
+        int wanted = std::max(ask.processes, 1), drawing = std::max(start.budget.processes, 1);
+        if (drawing < wanted)
+            std::fprintf(stderr,
+                         "afterglow-render: the frames of %d of the %d processes that would draw side by side fit "
+                         "in %s, %s\n",
+                         drawing, wanted, memoryText(ask.budget).c_str(),
+                         options.memory ? "the budget --memory gives" : "the default memory budget (--memory sets another)");
+        return fitMemory(options, start.budget, ask);
     }
-    return {true, -1};
+    std::string held = video ? std::to_string(encoders * ask.queueFrames) + " held by the encoders and 3 drawn"
+                             : "3 drawn and written";
+    std::fprintf(stderr,
+                 "afterglow-render: %s at %dx%d %s at least %s for its frames (%s, of %s each), more than the "
+                 "%s that %s; give a larger --memory or a smaller --size\n",
+                 video ? "a video" : "stills", options.width, options.height, video ? "needs" : "need",
+                 memoryText(start.budget.least).c_str(),
+                 held.c_str(), memoryText(ask.frameBytes).c_str(), memoryText(ask.budget).c_str(),
+                 options.memory ? "--memory allows" : "the memory budget allows by default");
+    return false;
+}
+
+// The frames in order from the ring, each to the sink; false when either side stopped first.
+static bool takeFrames(FrameRing& ring, size_t count, const FrameSink& sink)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t* frame = slotToTake(ring);
+        if (!frame || !sink(i, frame))
+            return false;
+        giveSlotBack(ring);
+    }
+    return true;
 }
 
 // One process draws every frame in order; a thread writes each captured frame while the next is drawn.
-static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, const FrameSink& sink)
+static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, int slots, const FrameSink& sink)
 {
     FrameRing ring;
     FrameReader reader;
@@ -154,16 +183,14 @@ static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, con
         std::fprintf(stderr, "afterglow-render: %s\n", error.c_str());
         return false;
     }
-    if (!makeFrameRing(ring, 3, capturedFrameBytes(options), false)) {
+    if (!makeFrameRing(ring, slots, capturedFrameBytes(options), false)) {
         std::fprintf(stderr, "afterglow-render: cannot reserve memory for frames\n");
         freeFrameReader(reader);
         return false;
     }
-    Taken taken{};
-    std::atomic<bool> never{false};
+    bool taken = false;
     std::thread writer([&] {
-        FrameSpan all{0, plan.captured.size(), 1};
-        taken = takeFrames({&ring}, [](size_t) { return 0; }, all, sink, never);
+        taken = takeFrames(ring, plan.captured.size(), sink);
         closeConsumerSide(ring);
     });
     Player player;
@@ -180,52 +207,20 @@ static bool drawInOrder(const RenderOptions& options, const FramePlan& plan, con
     writer.join();
     freeFrameRing(ring);
     freeFrameReader(reader);
-    return taken.ok;
-}
-
-// Each span's frames are taken by a thread of its own from the processes that draw them, so that the
-// spans' encoders run side by side; a failure in one stops the others.
-static bool drawSideBySide(std::vector<RenderProcess>& processes, int chunk, const FramePlan& plan,
-                           const FrameSink& sink)
-{
-    std::vector<FrameRing*> rings;
-    for (RenderProcess& process : processes)
-        rings.push_back(&process.ring);
-    std::vector<SpanProcesses> share = shareProcesses(plan, int(processes.size()));
-    auto producerOf = [&](size_t i) { return processOfFrame(plan, share, i, chunk); };
-    std::atomic<bool> stop{false};
-    std::vector<Taken> taken(plan.spans.size(), Taken{true, -1});
-    std::vector<std::thread> writers;
-    for (size_t s = 0; s < plan.spans.size(); ++s)
-        writers.emplace_back([&, s] {
-            taken[s] = takeFrames(rings, producerOf, plan.spans[s], sink, stop);
-            if (!taken[s].ok)
-                stop.store(true, std::memory_order_relaxed);
-        });
-    for (std::thread& writer : writers)
-        writer.join();
-    bool ok = true;
-    for (const Taken& span : taken) {
-        if (span.stoppedProducer >= 0 && ok)
-            std::fprintf(stderr, "\nafterglow-render: %s\n",
-                         renderProcessFailure(processes, span.stoppedProducer).c_str());
-        ok = ok && span.ok;
-    }
-    bool stopped = stopRenderProcesses(processes, ok);
-    return ok && stopped;
+    return taken;
 }
 
 struct Run {
     const RenderOptions& options;
     FramePlan plan;
-    std::vector<RenderProcess>& processes;  // none: this process draws
-    int chunk;
+    RenderStart& start;
 };
 
 static bool drawRun(Run& run, const FrameSink& sink)
 {
-    return run.processes.empty() ? drawInOrder(run.options, run.plan, sink)
-                                 : drawSideBySide(run.processes, run.chunk, run.plan, sink);
+    RenderStart& start = run.start;
+    return start.processes.empty() ? drawInOrder(run.options, run.plan, start.budget.slots, sink)
+                                   : drawSideBySide(start.processes, start.pool, start.budget.run, run.plan, sink);
 }
 
 static bool renderStills(Run& run)
@@ -470,11 +465,22 @@ int startRenderer(RenderOptions& options, RenderStart& start)
         return code;
     // A write to a pipe whose reader has gone must fail with EPIPE rather than end the renderer.
     std::signal(SIGPIPE, SIG_IGN);
+    if (!fitBudget(options, start)) {
+        removeEmptyMadeFolders();
+        return 1;
+    }
     startProgress(start.progress);
-    start.chunk = chunkFrames(options);
+    int count = start.budget.processes;
+    if (count == 0)
+        return 0;
     std::string error;
-    int count = processCount(options);
-    if (count > 0 && !startRenderProcesses(start.processes, count, start.chunk, options, planOfRun, error)) {
+    if (!makeFramePool(start.pool, start.budget.slots, capturedFrameBytes(options))) {
+        removeEmptyMadeFolders();
+        return refused("cannot reserve " + memoryText(uint64_t(start.budget.slots) * capturedFrameBytes(options)) +
+                       " of shared memory for frames");
+    }
+    if (!startRenderProcesses(start.processes, count, start.pool, options, planOfRun, error)) {
+        freeFramePool(start.pool);
         removeEmptyMadeFolders();
         return refused(error);
     }
@@ -486,6 +492,7 @@ int runRenderer(const RenderOptions& options, RenderStart& start)
     std::vector<RenderProcess>& processes = start.processes;
     auto failed = [&] {
         stopRenderProcesses(processes, false);
+        freeFramePool(start.pool);
         removeWorkspace();
         removeEmptyMadeFolders();
         return 1;
@@ -494,7 +501,10 @@ int runRenderer(const RenderOptions& options, RenderStart& start)
         return failed();
     std::string error;
     OffscreenContext offscreen;
-    if (!createOffscreenContext(offscreen, options.width, options.height, error)) {
+    // Where processes draw, this one only loads the demo, for its messages: a frame buffer of the capture's
+    // size would be memory for nothing.
+    bool draws = processes.empty();
+    if (!createOffscreenContext(offscreen, draws ? options.width : 16, draws ? options.height : 16, error)) {
         std::fprintf(stderr, "afterglow-render: no offscreen OpenGL context: %s\n", error.c_str());
         return failed();
     }
@@ -503,9 +513,10 @@ int runRenderer(const RenderOptions& options, RenderStart& start)
     clearPictureBars();
     // This process's start-up shows the messages about the pack, once.
     initDemo();
-    Run run{options, planOfRun(options), processes, start.chunk};
+    Run run{options, planOfRun(options), start};
     bool ok = options.video.empty() ? renderStills(run) : renderVideo(run, options.output, start.progress);
     stopRenderProcesses(processes, false);
+    freeFramePool(start.pool);
     double seconds = progressSeconds(start.progress);
     removeWorkspace();
     destroyOffscreenContext(offscreen);

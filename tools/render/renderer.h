@@ -2,6 +2,7 @@
 // whole demo as a video, drawn in one process or in several side by side.
 #pragma once
 
+#include "frame_budget.h"
 #include "options.h"
 #include "progress.h"
 #include "render_processes.h"
@@ -10,7 +11,8 @@
 
 struct RenderStart {
     std::vector<RenderProcess> processes;  // none: this process draws
-    int chunk = 1;                         // captured frames each process draws in a row
+    BudgetShare budget{};                  // the processes, the slots and the runs that fit the budget
+    FramePool pool;                        // the slots the processes draw into
     Progress progress;
 };
 
