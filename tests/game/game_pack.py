@@ -82,13 +82,19 @@ def game_folder(library=LIBRARY):
     return folder
 
 
-def start_game(x, folder, *args, **env):
+def start_game(x, folder, *args, hold=None, **env):
     """Starts the game in the folder, noting the pictures it shows in folder/swaps.log. Each buffer swap waits
     for the next refresh of a 60 Hz display unless env says another rate, as vertical sync does on a desktop:
-    Xvfb has none, and the game would draw as fast as the machine allows."""
+    Xvfb has none, and the game would draw as fast as the machine allows. With hold naming a file, every
+    picture's decoding waits until that file exists, so that the game is still loading whatever a test does
+    meanwhile."""
     env.setdefault("AFTERGLOW_SWAP_HZ", "60")
+    libraries = [SWAP_COUNTER]
+    if hold:
+        libraries.append(xvfb.LOAD_HOLD)
+        env.update(AFTERGLOW_HOLD_LOADS=hold, AFTERGLOW_HOLD_WIDER_THAN="0")
     return xvfb.start(os.path.join(folder, "afterglow"), x, folder, args,
-                      **xvfb.preloaded(SWAP_COUNTER, AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log")), **env)
+                      **xvfb.preloaded(*libraries, AFTERGLOW_SWAP_LOG=os.path.join(folder, "swaps.log")), **env)
 
 
 def log(folder):

@@ -53,24 +53,26 @@ def left_channel(path):
 def click_at_first_monster(folder, dx=38, screen=(640, 480), gesture=("click", "1"), screenshot=True):
     """Runs the game in the folder with one click at dx picture pixels right of the first monster's left edge,
     half-way down the band below it, on a full screen of that size. The click is the xdotool gesture, made
-    while the game loads, so that all its events wait in one batch for the first frame, the one that places
-    the first monster. Returns the exit code, standard error, the screen afterwards (width, rgb; None
+    while the game's loads are held, so that all its events wait in one batch for the first frame, the one
+    that places the first monster. Returns the exit code, standard error, the screen afterwards (width, rgb; None
     without screenshot) and the left channel of what was heard."""
     column, row, _ = first_monster(os.path.join(folder, "data"))
     # Screen pixels have y up; the pointer's y is down from the top. The band lies below the picture.
     x, y = xvfb.screen_point(*screen, 145 + 83 * column + dx, 480 - (287 - 83 * row - 38))
     sound = os.path.join(folder, "sound.raw")
-    for leftover in (sound, os.path.join(folder, "swaps.log")):
+    release = os.path.join(folder, "loads.release")
+    for leftover in (sound, os.path.join(folder, "swaps.log"), release):
         if os.path.exists(leftover):
             os.remove(leftover)
     with xvfb.Xvfb(*screen) as display:
         # SDL drops a click that it handles within 10 ms of the window's focus event, as the click that
         # focused the window; here both wait in the same queue, so the click is let through.
-        proc = start_game(display, folder, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound,
+        proc = start_game(display, folder, hold=release, SDL_AUDIODRIVER="disk", SDL_DISKAUDIOFILE=sound,
                           SDL_MOUSE_FOCUS_CLICKTHROUGH="1")
         display.wait_for_window()
         display.xdotool("mousemove", str(x), str(y), *gesture)
         assert not swaps(folder), "the game showed a frame before the click arrived"
+        open(release, "w").close()
         wait_for("frame", lambda: swaps(folder) > 1, proc)
         # The death sound lasts 0.6 s from the first frame; the sound output goes on for longer than that.
         written = os.path.getsize(sound)
