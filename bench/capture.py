@@ -168,6 +168,9 @@ CHILD_CPU = ChildCpu()
 
 def main():
     args = sys.argv[1:]
+    if args and args[0] in ("-h", "--help"):
+        print(__doc__)
+        return
     extra = []
     if "--" in args:
         extra = args[args.index("--") + 1:]
