@@ -460,10 +460,14 @@ def test_a_capture_within_a_tight_memory_budget_is_the_capture_drawn_in_order():
         common = ["--data", demo_pack.cached(), "--fps", "2", "--size", "320x240"]
         refused = render(*common, "--memory", "1M", "--video", os.path.join(out, "none.mp4"))
         assert refused.returncode == 1, refused.stderr
-        need = re.search(r"needs at least (\d+) MiB for its frames \(.*, of (\d+) KiB each\)", refused.stderr)
+        need = re.search(r"needs at least \d+ MiB for its frames \((\d+) held by the encoders and 3 drawn, "
+                         r"of (\d+) KiB each\)", refused.stderr)
         assert need, refused.stderr
-        # The least, rounded up, and six frames more: two processes' frames.
-        tight = f"{int(need.group(1)) * 1024 + 6 * int(need.group(2))}K"
+        # A frame of 4:2:0 YUV; the message rounds it up. The encoders' frames, the three the least holds and
+        # six more: room for three processes' frames, whatever the encoders hold on this machine's cores.
+        frame = 320 * 240 * 3 // 2
+        assert int(need.group(2)) == -(-frame // 1024), need.group(0)
+        tight = f"{(int(need.group(1)) + 3 + 6) * frame}"
         frames = {}
         for jobs, memory in (("1", []), ("4", ["--memory", tight])):
             video = os.path.join(out, f"jobs{jobs}.mp4")
@@ -483,10 +487,11 @@ def test_a_size_whose_frames_cannot_fit_is_refused_before_drawing():
     drawn or written."""
     cases = [([], r"a video at 8192x8192 needs at least [\d.]+ GiB for its frames .* more than "
                   r"the [\d.]+ (GiB|MiB) that the memory budget allows by default")]
-    # Such a video takes about 97 GiB; a machine with that much free would rightly start drawing it.
-    if available_gib() < 90:
-        cases.append((["--memory", "1T"], r"a video at 8192x8192 would take about [\d.]+ GiB of memory "
-                                          r"\(.*\), more than the [\d.]+ GiB available"))
+    # 64 processes drawing such frames take over 57 GiB, however few cores the encoders have; a machine with
+    # that much free would rightly start drawing them.
+    if available_gib() < 50:
+        cases.append((["--memory", "1T", "--jobs", "64"], r"a video at 8192x8192 would take about [\d.]+ GiB of "
+                                                          r"memory \(.*\), more than the [\d.]+ GiB available"))
     else:
         print(f"{available_gib():.0f} GiB available: the budget larger than the machine's memory is not tried")
     with tempfile.TemporaryDirectory(prefix="afterglow-render-test-") as out:
