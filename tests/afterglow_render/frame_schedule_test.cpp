@@ -73,7 +73,7 @@ Played play(const FramePlan& plan, const std::vector<double>& cost, int processe
         FrameOrder order = queued[size_t(next)].front();
         queued[size_t(next)].pop_front();
         std::vector<int>& own = played.drawn[size_t(next)];
-        double spent = cost[scheduleSpanOf(schedule, size_t(order.frame))];
+        double spent = cost[spanOfFrame(schedule.spans, size_t(order.frame))];
         if (own.empty() || own.back() + 1 != order.frame)
             spent *= 2;
         own.push_back(order.frame);

@@ -26,14 +26,6 @@ FrameSchedule makeSchedule(const FramePlan& plan, int processes, int slots, int 
     return schedule;
 }
 
-size_t scheduleSpanOf(const FrameSchedule& schedule, size_t i)
-{
-    size_t s = 0;
-    while (s + 1 < schedule.spans.size() && i >= schedule.spans[s].end)
-        ++s;
-    return s;
-}
-
 // A new run for the process: its first from the span it begins with, later from the first span it can
 // still reach that has frames left. Near the end of the capture the runs grow shorter, so that the
 // processes finish close together.
@@ -108,5 +100,5 @@ void frameWritten(FrameSchedule& schedule, int frame)
 {
     schedule.freeSlots.push_back(schedule.slotOf[size_t(frame)]);
     schedule.slotOf[size_t(frame)] = -1;
-    ++schedule.spans[scheduleSpanOf(schedule, size_t(frame))].written;
+    ++schedule.spans[spanOfFrame(schedule.spans, size_t(frame))].written;
 }

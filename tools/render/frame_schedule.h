@@ -50,5 +50,3 @@ NextOrder nextOrder(FrameSchedule& schedule, int p, FrameOrder& order);
 void frameDrawn(FrameSchedule& schedule, int p, int frame);
 // The writer of frame's span has taken it, which must be that span's next: its slot is free again.
 void frameWritten(FrameSchedule& schedule, int frame);
-// The span of captured frame i.
-size_t scheduleSpanOf(const FrameSchedule& schedule, size_t i);

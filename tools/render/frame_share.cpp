@@ -1,13 +1,5 @@
 #include "frame_share.h"
 
-size_t spanOfFrame(const FramePlan& plan, size_t i)
-{
-    size_t span = 0;
-    while (span + 1 < plan.spans.size() && i >= plan.spans[span].end)
-        ++span;
-    return span;
-}
-
 std::vector<SpanProcesses> shareProcesses(const FramePlan& plan, int count)
 {
     size_t spans = plan.spans.size();

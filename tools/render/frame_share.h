@@ -6,8 +6,16 @@
 #include <cstddef>
 #include <vector>
 
-// The span that captured frame i belongs to.
-size_t spanOfFrame(const FramePlan& plan, size_t i);
+// The span that captured frame i belongs to, in the plan's spans or a schedule's (any spans in order, each
+// with its end).
+template <class Span>
+size_t spanOfFrame(const std::vector<Span>& spans, size_t i)
+{
+    size_t span = 0;
+    while (span + 1 < spans.size() && i >= spans[span].end)
+        ++span;
+    return span;
+}
 
 // The processes that draw one span of the plan: [first, first + count).
 struct SpanProcesses {

@@ -331,7 +331,7 @@ static bool renderVideo(Run& run, const fs::path& output, Progress& progress)
     std::vector<int64_t> at(plan.spans.size(), -1);  // -1: not begun, or done
     auto partOf = [&](int64_t i) { return i < partOneFrames ? 1 : 2; };
     bool ok = started && drawRun(run, [&](size_t i, const uint8_t* pixels) {
-        size_t segment = spanOfFrame(plan, i);
+        size_t segment = spanOfFrame(plan.spans, i);
         std::string failure;
         bool wrote = writeVideoFrame(video, segment, pixels, frameBytes, failure);
         bool last = i + 1 == plan.spans[segment].end;
