@@ -502,6 +502,13 @@ def test_a_size_whose_frames_cannot_fit_is_refused_before_drawing():
             assert re.search(said, done.stderr), done.stderr
             assert "frames at" not in done.stderr and done.stdout == "", done.stderr
             assert os.listdir(out) == [], os.listdir(out)
+        # Stills too: three frames drawn and written at a time are more than a budget of 2 MiB.
+        done = render("--data", demo_pack.cached(), "--size", "1920x1080", "--memory", "2M", "--at", "1,2,3",
+                      "-o", os.path.join(out, "stills"))
+        assert done.returncode == 1, done.stderr
+        assert re.search(r"stills at 1920x1080 need at least \d+ MiB for their frames \(3 drawn and written, "
+                         r"of \d+ MiB each\), more than the 2 MiB that --memory allows", done.stderr), done.stderr
+        assert os.listdir(out) == [], os.listdir(out)
 
 
 def available_gib():

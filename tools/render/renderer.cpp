@@ -152,10 +152,10 @@ static bool fitBudget(const RenderOptions& options, RenderStart& start)
     std::string held = video ? std::to_string(encoders * ask.queueFrames) + " held by the encoders and 3 drawn"
                              : "3 drawn and written";
     std::fprintf(stderr,
-                 "afterglow-render: %s at %dx%d %s at least %s for its frames (%s, of %s each), more than the "
+                 "afterglow-render: %s at %dx%d %s at least %s for %s frames (%s, of %s each), more than the "
                  "%s that %s; give a larger --memory or a smaller --size\n",
                  video ? "a video" : "stills", options.width, options.height, video ? "needs" : "need",
-                 memoryText(start.budget.least).c_str(),
+                 memoryText(start.budget.least).c_str(), video ? "its" : "their",
                  held.c_str(), memoryText(ask.frameBytes).c_str(), memoryText(ask.budget).c_str(),
                  options.memory ? "--memory allows" : "the memory budget allows by default");
     return false;
