@@ -150,6 +150,8 @@ def test_web_reads_its_command_line_before_building_anything():
         (["--port=70000"], 2, "not '70000'"),
         (["--port"], 2, "--port needs a number"),
         (["--serve", "extra"], 2, "unknown argument 'extra'"),
+        (["--port", "9000"], 2, "--port goes with --serve (scripts/web --serve --port 9000)"),
+        (["--port=9000", "--deps"], 2, "--port goes with --serve"),
     ]
     wrong = []
     for args, code, text in cases:
